@@ -1,7 +1,7 @@
 // Cost of adding a captured 1920x1080 frame to the strip (frame file, thumbnail, lists) and the
 // memory the strip keeps per frame, as the strip grows to thousands of frames.
 
-#include "app/FrameStore.h"
+#include "store/FrameStore.h"
 #include "editor/EditOperation.h"
 #include "platform/imaging/ImageFile.h"
 #include "platform/imaging/ImageMemory.h"
@@ -33,7 +33,7 @@ void BM_AppendFrame1080p(benchmark::State& state)
 {
     const QImage picture = frame();
     QTemporaryDir dir;
-    fw::app::FrameStore store(dir.path() + QLatin1Char('/'));
+    fw::store::FrameStore store(dir.path() + QLatin1Char('/'));
     for (auto _ : state)
         store.AppendFrame(picture, QStringLiteral("clip.avi[0.00.10,00]"));
     state.counters["thumb_bytes_per_frame"] = double(store.thumbnailBytes()) / double(store.count());
@@ -44,7 +44,7 @@ void BM_ThumbnailOf1080p(benchmark::State& state)
 {
     const QImage picture = frame();
     for (auto _ : state) {
-        QImage t = fw::app::FrameStore::makeThumbnail(picture);
+        QImage t = fw::store::FrameStore::makeThumbnail(picture);
         benchmark::DoNotOptimize(t.constBits());
     }
 }
@@ -54,7 +54,7 @@ BENCHMARK(BM_ThumbnailOf1080p)->Unit(benchmark::kMillisecond);
 void BM_ThumbnailReadBack(benchmark::State& state)
 {
     QTemporaryDir dir;
-    fw::app::FrameStore store(dir.path() + QLatin1Char('/'));
+    fw::store::FrameStore store(dir.path() + QLatin1Char('/'));
     const QImage small = frame().scaled(320, 180);
     for (int i = 0; i < 3000; ++i)
         store.AppendFrame(small, QStringLiteral("f"));
@@ -72,13 +72,13 @@ BENCHMARK(BM_ThumbnailReadBack)->Unit(benchmark::kMicrosecond);
 void BM_ApplyAllStep1080p(benchmark::State& state)
 {
     QTemporaryDir dir;
-    fw::app::FrameStore store(dir.path() + QLatin1Char('/'));
+    fw::store::FrameStore store(dir.path() + QLatin1Char('/'));
     store.AppendFrame(frame(), QStringLiteral("clip"));
-    fw::app::EditValues values;
+    fw::editor::EditValues values;
     values.brightness = 20;
     for (auto _ : state) {
-        const QImage edited = fw::app::applyEditOperation(fw::imaging::readImageFile(store.frameFile(0)).image,
-                                                          fw::app::EditOption::Brightness, values, Qt::gray);
+        const QImage edited = fw::editor::applyEditOperation(fw::imaging::readImageFile(store.frameFile(0)).image,
+                                                          fw::editor::EditOption::Brightness, values, Qt::gray);
         store.replaceFrame(0, edited);
     }
 }

@@ -1,6 +1,6 @@
 #include "AppEnvironment.h"
 
-#include "AppSettings.h"
+#include "store/AppSettings.h"
 #include "platform/media/MediaPlayer.h"
 
 #include <QApplication>
@@ -14,7 +14,7 @@ AppEnvironment AppEnvironment::desktop(ui::Prompts* prompts)
     AppEnvironment env;
     env.prompts = prompts;
     env.documentsFolder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    env.settingsPath = AppSettings::defaultPath();
+    env.settingsPath = store::AppSettings::defaultPath();
     env.helpFile = QCoreApplication::applicationDirPath() + QStringLiteral("/help/index.html");
     env.openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
     env.beep = [] { QApplication::beep(); };

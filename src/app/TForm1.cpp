@@ -1,8 +1,8 @@
 #include "TForm1.h"
 
-#include "AppSettings.h"
+#include "store/AppSettings.h"
 #include "CommandState.h"
-#include "SaveFrames.h"
+#include "store/SaveFrames.h"
 #include "TAboutForm.h"
 #include "TfOptions.h"
 #include "editor/EditorPage.h"
@@ -25,6 +25,8 @@
 #include <QVBoxLayout>
 
 using namespace fw::app;
+using namespace fw::store;
+using namespace fw::editor;
 
 TForm1::TForm1(AppEnvironment environment, QWidget* parent) : QMainWindow(parent), env_(std::move(environment))
 {

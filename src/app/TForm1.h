@@ -1,9 +1,9 @@
 #pragma once
 
 #include "AppEnvironment.h"
-#include "FrameStore.h"
+#include "store/FrameStore.h"
 #include "OpenDispatch.h"
-#include "WorkFolder.h"
+#include "store/WorkFolder.h"
 #include "platform/imaging/WriteOptions.h"
 
 #include <QMainWindow>
@@ -23,7 +23,7 @@ class ImageView;
 class ThumbnailStrip;
 } // namespace fw::widgets
 
-namespace fw::app {
+namespace fw::editor {
 class EditorPage;
 }
 
@@ -45,7 +45,7 @@ public:
     /// file that cannot be written. Returns false then.
     bool AppendFrame(const QImage& picture, const QString& caption);
 
-    fw::app::FrameStore& frames() { return *store_; }
+    fw::store::FrameStore& frames() { return *store_; }
     const QString& WorkDir() const { return workFolder_.path(); }
 
     // Handlers, named after their commands and controls.
@@ -90,7 +90,7 @@ public:
     QPushButton* btSave;
     QTabWidget* PageControl2;
     QWidget* TabSheet4; ///< "Image Editor"
-    fw::app::EditorPage* ImageEditor; ///< the page inside TabSheet4
+    fw::editor::EditorPage* ImageEditor; ///< the page inside TabSheet4
     QWidget* TabSheet2; ///< "GIF animator"
     QWidget* Panel1;
     QProgressBar* ProgressBar;
@@ -126,7 +126,7 @@ private:
     bool editorPageActive() const;
 
     fw::app::AppEnvironment env_;
-    fw::app::WorkFolder workFolder_;
-    std::unique_ptr<fw::app::FrameStore> store_;
+    fw::store::WorkFolder workFolder_;
+    std::unique_ptr<fw::store::FrameStore> store_;
     bool closed_ = false;
 };

@@ -1,6 +1,6 @@
 #include "TfOptions.h"
 
-#include "AppSettings.h"
+#include "store/AppSettings.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -42,6 +42,6 @@ TfOptions::TfOptions(int* resolution, QWidget* parent) : QDialog(parent), resolu
 
 void TfOptions::btOKClick()
 {
-    *resolution_ = fw::app::parseIntOr(ResolutionEdit->text(), 100);
+    *resolution_ = fw::store::parseIntOr(ResolutionEdit->text(), 100);
     accept();
 }

@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-namespace fw::app {
+namespace fw::editor {
 
 using namespace fw::imaging;
 
@@ -77,4 +77,4 @@ QImage applyEditOperation(const QImage& image, EditOption option, const EditValu
     return image;
 }
 
-} // namespace fw::app
+} // namespace fw::editor

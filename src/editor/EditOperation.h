@@ -5,7 +5,7 @@
 #include <QRect>
 #include <QString>
 
-namespace fw::app {
+namespace fw::editor {
 
 /// The editor's options, numbered as the option list's items and the option pages.
 enum class EditOption { Resize = 0, Crop, Rotate, Flip, Color, Contrast, Brightness, Rgb, Hsv, Hsl };
@@ -69,4 +69,4 @@ TurnRequest turnRequest(const EditValues& values);
 /// result would be too large.
 QImage applyEditOperation(const QImage& image, EditOption option, const EditValues& values, const QColor& background);
 
-} // namespace fw::app
+} // namespace fw::editor

@@ -1,6 +1,6 @@
 #include "EditorPage.h"
 
-#include "app/FrameStore.h"
+#include "store/FrameStore.h"
 #include "platform/imaging/ImageError.h"
 #include "platform/imaging/ImageFile.h"
 #include "platform/ui/Prompts.h"
@@ -31,7 +31,7 @@
 #include <new>
 #include <vector>
 
-namespace fw::app {
+namespace fw::editor {
 
 using fw::widgets::ImageView;
 using fw::widgets::TrackBar;
@@ -661,4 +661,4 @@ void EditorPage::btnDefaultClick()
     ResetEditControls();
 }
 
-} // namespace fw::app
+} // namespace fw::editor

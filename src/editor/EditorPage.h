@@ -28,9 +28,13 @@ class TrackBar;
 class UpDown;
 } // namespace fw::widgets
 
-namespace fw::app {
-
+namespace fw::store {
 class FrameStore;
+}
+
+namespace fw::editor {
+
+using store::FrameStore;
 
 /// The "Image Editor" page: the Apply, Apply All and Default buttons, the option list with
 /// its ten option pages, the zoom list, and the editor view `FrameEditor` below them.
@@ -203,4 +207,4 @@ private:
     bool applyingAll_ = false;
 };
 
-} // namespace fw::app
+} // namespace fw::editor

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <limits>
 
-namespace fw::app {
+namespace fw::editor {
 
 std::int64_t roundedQuotient(std::int64_t numerator, std::int64_t denominator)
 {
@@ -31,4 +31,4 @@ QSize keepProportions(QSize values, ChangedSide changed, bool maintain, QSize or
     return {fit(roundedQuotient(std::int64_t(h) * ow, oh)), h};
 }
 
-} // namespace fw::app
+} // namespace fw::editor

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace fw::app {
+namespace fw::editor {
 
 /// Which Resize value the user changed.
 enum class ChangedSide { Width, Height };
@@ -22,4 +22,4 @@ std::int64_t roundedQuotient(std::int64_t numerator, std::int64_t denominator);
 ///   640 x 480 frame:  width 320 -> height 240,  101 -> 76 (75.75),  102 -> 76 (76.5)
 QSize keepProportions(QSize values, ChangedSide changed, bool maintain, QSize original);
 
-} // namespace fw::app
+} // namespace fw::editor

@@ -30,9 +30,9 @@ std::optional<fw::media::RangePlan> planRange(const RangeFields& f, MediaTime du
     return plan;
 }
 
-const QList<fw::app::SaveType>& rangeSaveTypes()
+const QList<fw::store::SaveType>& rangeSaveTypes()
 {
-    static const QList<fw::app::SaveType> types = {
+    static const QList<fw::store::SaveType> types = {
         {QStringLiteral("Windows Bitmap (BMP)"), QStringLiteral(".bmp")},
         {QStringLiteral("JPEG Bitmap (JPG)"), QStringLiteral(".jpg")},
         {QStringLiteral("CompuServe Bitmap (GIF)"), QStringLiteral(".gif")},
@@ -52,7 +52,7 @@ QString RangeSaveTarget::fileFor(const QString& stamp) const
 RangeSaveTarget planRangeSave(const QString& chosenPath, int typeIndex)
 {
     const auto& types = rangeSaveTypes();
-    const fw::app::SaveType& type = types.at(typeIndex >= 0 && typeIndex < types.size() ? typeIndex : 0);
+    const fw::store::SaveType& type = types.at(typeIndex >= 0 && typeIndex < types.size() ? typeIndex : 0);
     const QFileInfo info(chosenPath);
     RangeSaveTarget target;
     target.folder = QDir(info.absolutePath()).absolutePath();

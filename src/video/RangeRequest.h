@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/SaveFrames.h"
+#include "store/SaveFrames.h"
 #include "platform/media/RangePlan.h"
 
 #include <QString>
@@ -32,7 +32,7 @@ inline const QString kLowDiskMessage = QStringLiteral("Not enough free disk spac
 inline constexpr qint64 kMinimumFreeBytes = 2'000'000;
 
 /// The seven file types of the range save dialog, in order (BMP first).
-const QList<fw::app::SaveType>& rangeSaveTypes();
+const QList<fw::store::SaveType>& rangeSaveTypes();
 
 /// Where a range save writes: folder F (ending in "/"), base B and extension E (with its dot,
 /// as typed). A chosen name without an extension, or with one that names no image type,

@@ -117,7 +117,7 @@ void Tform_video::Capture_Save(QPushButton* sender)
     RangeSaveTarget target;
     if (save) {
         QStringList filters;
-        for (const fw::app::SaveType& type : rangeSaveTypes())
+        for (const fw::store::SaveType& type : rangeSaveTypes())
             filters << type.nameFilter();
         const QString proposed = fw::media::proposedRangeName(services_.videoFileName ? services_.videoFileName() : QString());
         const fw::ui::FileChoice choice =

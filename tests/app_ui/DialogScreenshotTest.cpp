@@ -1,6 +1,6 @@
 // Builds the save and print dialogs with real frames and checks their controls; with
 // FW_SCREENSHOT_DIR set, also saves pictures of them to look at.
-#include "app/SaveFrames.h"
+#include "store/SaveFrames.h"
 #include "platform/widgets/FormatOptionsDialog.h"
 #include "platform/widgets/ImageSaveDialog.h"
 #include "platform/widgets/PrintPreviewDialog.h"
@@ -34,7 +34,7 @@ TEST(ImageSaveDialog, OffersThePreviewAndTheSelectedTypesOptions)
     fw::imaging::WriteOptions options;
     fw::widgets::ImageSaveDialog dialog(nullptr, QStringLiteral("Save frames"), makeTestImage(320, 240), options);
     QStringList filters;
-    for (const auto& t : fw::app::saveTypes())
+    for (const auto& t : fw::store::saveTypes())
         filters << t.nameFilter();
     dialog.setNameFilters(filters);
     ASSERT_NE(dialog.optionsButton, nullptr);

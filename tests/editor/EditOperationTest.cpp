@@ -6,7 +6,8 @@
 
 #include <gtest/gtest.h>
 
-using namespace fw::app;
+using namespace fw::editor;
+
 using namespace fw::imaging;
 using namespace fw::test;
 

@@ -1,4 +1,4 @@
-#include "app/FrameStore.h"
+#include "store/FrameStore.h"
 #include "app/TForm1.h"
 #include "editor/EditorPage.h"
 #include "platform/imaging/ImageFile.h"
@@ -30,6 +30,8 @@
 #include <gtest/gtest.h>
 
 using namespace fw::app;
+using namespace fw::editor;
+using namespace fw::store;
 using namespace fw::imaging;
 using namespace fw::test;
 using fw::widgets::ImageView;

@@ -22,6 +22,8 @@
 #include <gtest/gtest.h>
 
 using namespace fw::app;
+using namespace fw::editor;
+using namespace fw::store;
 using namespace fw::test;
 
 namespace {

@@ -2,7 +2,8 @@
 
 #include <gtest/gtest.h>
 
-using namespace fw::app;
+using namespace fw::editor;
+
 
 TEST(KeepProportions, RoundsExactHalvesToEven)
 {

@@ -7,7 +7,7 @@
 
 #include <vector>
 
-namespace fw::app {
+namespace fw::store {
 
 /// The captured frames: one BMP frame file per frame in the working folder
 /// (`WorkDir` + number + ".orbek"), a thumbnail and a caption per frame for the strip, and
@@ -76,4 +76,4 @@ private:
     mutable QCache<QString, QImage> decoded_{64};
 };
 
-} // namespace fw::app
+} // namespace fw::store

@@ -7,7 +7,7 @@
 
 class QLockFile;
 
-namespace fw::app {
+namespace fw::store {
 
 /// The per-user working folder that holds the frame files and project image files while the
 /// program runs: "orbek" inside the documents folder.
@@ -53,4 +53,4 @@ struct FolderTreeOps {
 /// left in place silently. `ops.beep` sounds once per folder processed.
 bool removeFolderTree(const QString& folder, const FolderTreeOps& ops = {});
 
-} // namespace fw::app
+} // namespace fw::store

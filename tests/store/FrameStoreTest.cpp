@@ -1,4 +1,4 @@
-#include "app/FrameStore.h"
+#include "store/FrameStore.h"
 #include "platform/imaging/ImageFile.h"
 #include "support/TestImages.h"
 
@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace fw::app;
+using namespace fw::store;
 using namespace fw::test;
 
 namespace {

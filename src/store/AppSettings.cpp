@@ -5,7 +5,7 @@
 #include <QSettings>
 #include <QStandardPaths>
 
-namespace fw::app {
+namespace fw::store {
 
 namespace {
 const QString kKey = QStringLiteral("Options/Resolution");
@@ -45,4 +45,4 @@ bool AppSettings::writeResolution(int dpi) const
     return settings.status() == QSettings::NoError;
 }
 
-} // namespace fw::app
+} // namespace fw::store

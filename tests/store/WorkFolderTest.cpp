@@ -1,4 +1,4 @@
-#include "app/WorkFolder.h"
+#include "store/WorkFolder.h"
 #include "support/TestImages.h"
 
 #include <QDir>
@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace fw::app;
+using namespace fw::store;
 using namespace fw::test;
 
 namespace {

@@ -1,9 +1,9 @@
-#include "app/AppSettings.h"
+#include "store/AppSettings.h"
 #include "support/TestImages.h"
 
 #include <gtest/gtest.h>
 
-using namespace fw::app;
+using namespace fw::store;
 using namespace fw::test;
 
 TEST(AppSettings, MissingOrTextValuesReadAsTheDecimalTheyHoldOr100)

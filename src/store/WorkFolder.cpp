@@ -6,7 +6,7 @@
 #include <QFileInfo>
 #include <QLockFile>
 
-namespace fw::app {
+namespace fw::store {
 
 namespace {
 const QString kLockName = QStringLiteral(".framewell.lock");
@@ -75,4 +75,4 @@ bool removeFolderTree(const QString& folder, const FolderTreeOps& ops)
     return true;
 }
 
-} // namespace fw::app
+} // namespace fw::store

@@ -5,7 +5,7 @@
 
 #include <QFile>
 
-namespace fw::app {
+namespace fw::store {
 
 using namespace fw::imaging;
 
@@ -200,4 +200,4 @@ QVariant FrameStore::data(const QModelIndex& index, int role) const
     }
 }
 
-} // namespace fw::app
+} // namespace fw::store

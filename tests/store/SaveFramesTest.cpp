@@ -1,5 +1,5 @@
-#include "app/FrameStore.h"
-#include "app/SaveFrames.h"
+#include "store/FrameStore.h"
+#include "store/SaveFrames.h"
 #include "platform/imaging/ImageFile.h"
 #include "support/ExternalTools.h"
 #include "support/ScriptedPrompts.h"
@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace fw::app;
+using namespace fw::store;
 using namespace fw::test;
 
 TEST(SavePlan, NamesByCaptionOrByNumber)

@@ -7,7 +7,7 @@
 
 #include <functional>
 
-namespace fw::app {
+namespace fw::store {
 
 /// One file type of the "Save frames" dialog.
 struct SaveType {
@@ -40,14 +40,14 @@ SavePlan planSave(const QString& chosenPath, int typeIndex, const QString& first
 /// The question asked before replacing an existing file.
 QString replaceQuestion(const QString& target);
 
-} // namespace fw::app
+} // namespace fw::store
 
 namespace fw::ui {
 class Prompts;
 }
 class QWidget;
 
-namespace fw::app {
+namespace fw::store {
 
 class FrameStore;
 
@@ -65,4 +65,4 @@ struct SaveLoopHooks {
 int saveFrames(const FrameStore& store, const SavePlan& plan, imaging::WriteOptions options, ui::Prompts& prompts,
                QWidget* parent, const SaveLoopHooks& hooks = {});
 
-} // namespace fw::app
+} // namespace fw::store

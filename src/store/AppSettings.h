@@ -2,7 +2,7 @@
 
 #include <QString>
 
-namespace fw::app {
+namespace fw::store {
 
 /// The one persistent setting, the output resolution in dots per inch, kept in an INI file
 /// (section "Options", value "Resolution"). The default file lies in the user's XDG config
@@ -28,8 +28,8 @@ private:
     QString path_;
 };
 
-/// Delphi-style text to integer: the whole text (blanks around it allowed) must be a decimal
+/// Text to integer: the whole text (blanks around it allowed) must be a decimal
 /// integer within 32 bits, otherwise `fallback`.
 int parseIntOr(const QString& text, int fallback);
 
-} // namespace fw::app
+} // namespace fw::store

@@ -8,7 +8,7 @@
 #include <QDir>
 #include <QFileInfo>
 
-namespace fw::app {
+namespace fw::store {
 
 QString SaveType::nameFilter() const { return description + QStringLiteral(" (*") + extension + QLatin1Char(')'); }
 
@@ -68,9 +68,9 @@ QString replaceQuestion(const QString& target)
     return target + QStringLiteral(" already exists.\r\nDo you want to replace it?");
 }
 
-} // namespace fw::app
+} // namespace fw::store
 
-namespace fw::app {
+namespace fw::store {
 
 int saveFrames(const FrameStore& store, const SavePlan& plan, imaging::WriteOptions options, ui::Prompts& prompts,
                QWidget* parent, const SaveLoopHooks& hooks)
@@ -99,4 +99,4 @@ int saveFrames(const FrameStore& store, const SavePlan& plan, imaging::WriteOpti
     return written;
 }
 
-} // namespace fw::app
+} // namespace fw::store
