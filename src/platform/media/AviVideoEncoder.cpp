@@ -233,8 +233,12 @@ bool AviVideoEncoder::open(AviCodec codec, QSize size, int framesPerSecond, int 
         return false;
     }
 
+    // Nothing is scaled. Between RGB formats SWS_POINT selects libswscale's direct converter
+    // (BGR24 to RGB555 keeps each channel's top five bits; the default filter would dither,
+    // at four times the cost); towards YUV the default filter averages the chroma.
+    const bool rgb = d->setup.pixelFormat == AV_PIX_FMT_RGB555LE || d->setup.pixelFormat == AV_PIX_FMT_BGR0;
     d->scaler = sws_getContext(size.width(), size.height(), AV_PIX_FMT_BGR24, size.width(), size.height(),
-                               d->setup.pixelFormat, SWS_BICUBIC, nullptr, nullptr, nullptr);
+                               d->setup.pixelFormat, rgb ? SWS_POINT : SWS_BICUBIC, nullptr, nullptr, nullptr);
     AVFrame* f = d->frame.get();
     f->format = d->setup.pixelFormat;
     f->width = size.width();
