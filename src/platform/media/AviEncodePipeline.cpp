@@ -83,27 +83,27 @@ void AviEncodePipeline::workerLoop()
     for (;;) {
         Segment* next = nullptr;
         m_work.wait(lock, [&] {
-            if (m_aborted || !m_failure.isEmpty() || m_closing)
-                return true;
-            for (const auto& s : m_segments)
-                if (!s->taken)
-                    return true;
-            return false;
+            next = nextSegment();
+            return next || m_aborted || !m_failure.isEmpty() || (m_closing && m_segments.empty());
         });
-        if (m_aborted || !m_failure.isEmpty())
+        if (m_aborted || !m_failure.isEmpty() || !next)
             break;
-        for (const auto& s : m_segments)
-            if (!s->taken) {
-                next = s.get();
-                break;
-            }
-        if (!next)
-            break; // closing and nothing left to take
         next->taken = true;
         encodeSegment(*next, std::move(m_firstEncoder), lock);
     }
     --m_workersRunning;
     m_ready.notify_all();
+}
+
+AviEncodePipeline::Segment* AviEncodePipeline::nextSegment() const
+{
+    // Only segments within `workers` of the oldest unwritten one are started, so encoded
+    // packets waiting for an earlier segment never pile up without bound.
+    const std::size_t window = std::min(m_segments.size(), std::size_t(std::max(1, m_config.workers)));
+    for (std::size_t i = 0; i < window; ++i)
+        if (!m_segments[i]->taken)
+            return m_segments[i].get();
+    return nullptr;
 }
 
 void AviEncodePipeline::encodeSegment(Segment& segment, std::unique_ptr<AviVideoEncoder> encoder,
@@ -188,6 +188,7 @@ void AviEncodePipeline::muxLoop()
             if (!head.finished)
                 break;
             m_segments.pop_front();
+            m_work.notify_all(); // the window of segments to start moved on
         }
         for (AviPacket& p : m_audio)
             audio.push_back(std::move(p));

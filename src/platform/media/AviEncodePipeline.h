@@ -83,6 +83,7 @@ private:
         std::deque<AviPacket> packets;
     };
 
+    Segment* nextSegment() const; ///< with the lock held
     void workerLoop();
     void encodeSegment(Segment& segment, std::unique_ptr<AviVideoEncoder> encoder, std::unique_lock<std::mutex>& lock);
     void muxLoop();
