@@ -23,6 +23,8 @@ namespace {
 
 constexpr int kMaxFramesPerSecond = 1000;
 constexpr int kMaxChannels = 8;
+/// Frame periods one appendFrame() call may cover: the repeats are made at once.
+constexpr int kMaxRepeat = 10000;
 /// Memory the queued pictures may take before appendFrame() waits.
 constexpr std::int64_t kQueueBudget = 256ll << 20;
 /// Frames queued for a single encoder: enough to ride out a slow disk write.
@@ -215,8 +217,8 @@ bool AviWriter::appendFrame(const QImage& frame, int count)
         return d->notOpen();
     if (frame.isNull())
         return d->failWith(QStringLiteral("the frame is empty"));
-    if (count < 1)
-        return d->failWith(QStringLiteral("a frame must be shown at least once"));
+    if (count < 1 || count > kMaxRepeat)
+        return d->failWith(QStringLiteral("a frame is shown 1 to %1 times per call, not %2").arg(kMaxRepeat).arg(count));
     QString reason;
     if (!d->pipeline && !d->start(frame.size(), reason))
         return d->failWith(reason);

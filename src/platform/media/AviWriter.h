@@ -64,7 +64,7 @@ public:
     bool create(const QString& path, const AviWriterSettings& settings);
 
     /// Appends `frame` (any format; 24-bit Format_BGR888 avoids a conversion) shown for `count`
-    /// frame periods. The first frame fixes the size when create() was not given one; every
+    /// frame periods (1 to 10000; msvc, Motion JPEG and uncompressed encode it once). The first frame fixes the size when create() was not given one; every
     /// frame must then have that size. Msvc takes only widths and heights that are multiples
     /// of 4 ("width and height must be multiples of 4"): pad with padToMultipleOf4() first.
     bool appendFrame(const QImage& frame, int count = 1);

@@ -123,6 +123,7 @@ TEST(AviWriterErrors, MsvcRefusesSizesNotMultiplesOf4UntilPadded)
     // Every later frame must have the size the first one fixed.
     EXPECT_FALSE(writer.appendFrame(makeTestImage(320, 240)));
     EXPECT_TRUE(writer.lastError().contains(QStringLiteral("320x240 but the video is 324x244"))) << writer.lastError().toStdString();
+    EXPECT_FALSE(writer.appendFrame(padToMultipleOf4(odd, Qt::black), 0));
     ASSERT_TRUE(writer.appendFrame(padToMultipleOf4(odd, Qt::black)));
     ASSERT_TRUE(writer.close()) << writer.lastError().toStdString();
 
