@@ -19,34 +19,41 @@ if [ ! -f "$frames/100.png" ]; then
 fi
 pngs=("$frames"/*.png)
 
-ff() { ffmpeg -v error -y -f image2 -framerate 10 -i "$frames/%03d.png" -c:v msvideo1 "$work/ff.avi"; }
-fw1() { "$driver" "$work/fw1.avi" 10 msvc 1 "${pngs[@]}"; }
-fwn() { "$driver" "$work/fwn.avi" 10 msvc 0 "${pngs[@]}"; }
+ff=(ffmpeg -v error -y -f image2 -framerate 10 -i "$frames/%03d.png" -c:v msvideo1 "$work/ff.avi")
+fw1=("$driver" "$work/fw1.avi" 10 msvc 1 "${pngs[@]}")
+fwn=("$driver" "$work/fwn.avi" 10 msvc 0 "${pngs[@]}")
 
 psnr_of() { # AVI
   ffmpeg -v info -i "$1" -f image2 -framerate 10 -i "$frames/%03d.png" -lavfi "[0:v]format=rgb24[a];[1:v]format=rgb24[b];[a][b]psnr" \
     -f null - 2>&1 | sed -n 's/.*PSNR.* average:\([0-9.]*\).*/\1/p' | tail -1
 }
 
-declare -A t
-for name in ff fw1 fwn; do t[$name]=""; done
+declare -A t c
+for name in ff fw1 fwn; do t[$name]="" c[$name]=""; done
 for _ in $(seq "$runs"); do
   for name in ff fw1 fwn; do
-    t0=$(date +%s%N)
-    $name >/dev/null
-    t1=$(date +%s%N)
-    t[$name]+="$(( (t1 - t0) / 1000 )) "
+    # Wall time, and processor time of all threads: the steadier figure on a busy machine.
+    declare -n cmd=$name
+    /usr/bin/time -f '%e %U %S' -o "$work/time" "${cmd[@]}" >/dev/null
+    read -r wall cpu < <(awk '{printf "%d %d\n", $1 * 1e6, ($2 + $3) * 1e6}' "$work/time")
+    t[$name]+="$wall "
+    c[$name]+="$cpu "
   done
 done
 ms() { tr ' ' '\n' <<<"${t[$1]}" | grep . | median_of 0; }
+cpu_ms() { tr ' ' '\n' <<<"${c[$1]}" | grep . | median_of 0; }
 ff_ms=$(ms ff)
+ff_cpu=$(cpu_ms ff)
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", a/b}'; }
+printf '%-40s %9s %6s %9s %6s %9s %9s %s\n' "" "wall" "" "cpu" "" "PSNR" "size" "frames"
 row() { # LABEL NAME FILE
-  local m=$(ms "$2")
-  printf '%-44s %7s ms  %5s x  %6s dB  %7s KiB  %s frames\n' "$1" "$m" "$(awk -v a="$m" -v b="$ff_ms" 'BEGIN {printf "%.2f", a/b}')" \
+  local m=$(ms "$2") p=$(cpu_ms "$2")
+  printf '%-40s %6s ms %5sx %6s ms %5sx %6s dB %5s KiB  %s\n' "$1" "$m" "$(ratio "$m" "$ff_ms")" "$p" "$(ratio "$p" "$ff_cpu")" \
     "$(psnr_of "$3")" "$(( $(stat -c %s "$3") / 1024 ))" \
     "$(ffprobe -v error -select_streams v:0 -show_entries stream=nb_frames -of csv=p=0 "$3")"
 }
 row "ffmpeg -f image2 -c:v msvideo1" ff "$work/ff.avi"
 row "AVI writer, one encoder" fw1 "$work/fw1.avi"
 row "AVI writer, stretches on $(nproc) cores" fwn "$work/fwn.avi"
-echo "(whole processes, median of $runs, alternating; x = time / ffmpeg's, below 1 is faster)"
+echo "(whole processes, median of $runs, alternating; x = ours / ffmpeg's, below 1 is better;"
+echo " PSNR of the RGB pictures against the source frames; load average $(cut -d' ' -f1 /proc/loadavg))"
