@@ -77,6 +77,12 @@ bool AviEncodePipeline::wouldBlock() const
     return m_pending >= m_config.capacity;
 }
 
+int AviEncodePipeline::pending() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_pending;
+}
+
 void AviEncodePipeline::workerLoop()
 {
     std::unique_lock lock(m_mutex);

@@ -57,6 +57,8 @@ public:
     /// Queues a sound packet (pts in sample frames).
     bool pushAudio(AviPacket packet);
     bool wouldBlock() const;
+    /// Frames queued and not yet encoded.
+    int pending() const;
 
     /// Encodes and writes everything queued, then stops the threads. False when anything failed.
     bool finish();

@@ -270,6 +270,11 @@ bool AviWriter::wouldBlock() const
     return d->pipeline && d->pipeline->wouldBlock();
 }
 
+int AviWriter::pendingFrames() const
+{
+    return d->pipeline ? d->pipeline->pending() : 0;
+}
+
 int AviWriter::queueCapacity() const
 {
     return d->capacity;

@@ -74,6 +74,10 @@ public:
 
     /// True when appendFrame() would wait for the workers now.
     bool wouldBlock() const;
+    /// Frames appended and not yet encoded. close() waits for them; a window that must keep
+    /// repainting can let events run until this is 0 (a gauge can follow framesWritten()),
+    /// after which close() only drains the encoder and writes the index.
+    int pendingFrames() const;
     /// Frames that may wait in the queue before appendFrame() waits (set at the first frame).
     int queueCapacity() const;
 
@@ -89,7 +93,8 @@ public:
     QSize frameSize() const;
     /// Frame periods appended so far (counts repeats).
     std::int64_t framesAppended() const;
-    /// Frame periods written to the file so far; safe to read while workers write.
+    /// Frame periods written to the file so far; an encoder with delay (H.264) may hold the
+    /// last few until close().
     std::int64_t framesWritten() const;
 
 private:

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <thread>
 
 using namespace fw::media;
 using namespace fw::test;
@@ -76,6 +77,10 @@ TEST(AviWriter, MsvcStreamReadsBackExactInOrderAndUpright)
         ASSERT_TRUE(writer.create(path, settings)) << writer.lastError().toStdString();
         for (int k = 0; k < c.frames; ++k)
             ASSERT_TRUE(writer.appendFrame(flatFrame(size, k))) << writer.lastError().toStdString();
+        EXPECT_EQ(writer.framesAppended(), c.frames);
+        // A window waits this way, repainting, before it closes.
+        while (writer.pendingFrames() > 0)
+            std::this_thread::yield();
         ASSERT_TRUE(writer.close()) << writer.lastError().toStdString();
         EXPECT_EQ(writer.framesWritten(), c.frames);
 
