@@ -74,6 +74,17 @@ struct GifFrameReader::Impl {
         if ((flags & 0x80) && !bytes(head, 3 * (2 << (flags & 7))))
             return fail(QStringLiteral("the file ends inside the global colour table"));
         screen = QSize(le16(start + 6), le16(start + 8));
+        return screen.isEmpty() || screenFits();
+    }
+
+    /// The screen must be a picture this program can hold (the compositor allocates it).
+    bool screenFits()
+    {
+        try {
+            checkDimensions(screen.width(), screen.height());
+        } catch (const ImageError& e) {
+            return fail(QStringLiteral("logical screen: %1").arg(QString::fromStdString(e.what())));
+        }
         return true;
     }
 
@@ -215,6 +226,8 @@ bool GifFrameReader::next(GifFrame& frame)
         d->ended = true;
         return false;
     }
+    if (d->framesRead == 0 && !d->screenFits())
+        return false;
     ++d->framesRead;
     if (!current.complete) {
         d->truncated = true;

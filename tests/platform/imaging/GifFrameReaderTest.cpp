@@ -236,6 +236,13 @@ TEST(GifFrameReader, ACutOffFileBringsItsCompleteFramesAndBadFilesAreNamed)
             << reader.error().toStdString();
     }
     EXPECT_TRUE(reader.error().contains(QStringLiteral("No such file"))) << reader.error().toStdString();
+
+    // A screen too large to hold is refused before anything is allocated.
+    QByteArray huge = whole;
+    huge[6] = huge[7] = huge[8] = huge[9] = char(0xff);
+    ASSERT_TRUE(writeAll(text, huge));
+    EXPECT_TRUE(composedFrames(text, Qt::white, nullptr, &reader).empty());
+    EXPECT_TRUE(reader.error().contains(QStringLiteral("logical screen"))) << reader.error().toStdString();
 }
 
 TEST(GifFrameReader, DamagedInputGivesFramesOrAnErrorNeverACrash)
