@@ -31,6 +31,19 @@ ui::FileChoice ScriptedPrompts::saveFile(QWidget*, const QString& title, const Q
     return fileAnswers.isEmpty() ? ui::FileChoice{} : fileAnswers.dequeue();
 }
 
+ui::FileChoice ScriptedPrompts::saveGif(QWidget*, const QString& title, const QString& proposedPath,
+                                        const QStringList& filters, const QString& defaultSuffix, bool& smaller)
+{
+    shown.append({QStringLiteral("saveGif"), title, filters, proposedPath, 0});
+    smallerFileShown = smaller;
+    lastDefaultSuffix = defaultSuffix;
+    if (fileAnswers.isEmpty())
+        return {};
+    if (smallerFileAnswer)
+        smaller = *smallerFileAnswer;
+    return fileAnswers.dequeue();
+}
+
 ui::FileChoice ScriptedPrompts::saveImage(QWidget*, const QString& title, const QString& proposedPath,
                                           const QStringList& filters, int selectedFilter, const QImage& preview,
                                           imaging::WriteOptions& options)

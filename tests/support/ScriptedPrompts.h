@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 namespace fw::test {
 
@@ -15,7 +16,7 @@ namespace fw::test {
 class ScriptedPrompts : public ui::Prompts {
 public:
     struct Shown {
-        QString kind; ///< "warn", "warnYes", "info", "error", "confirm", "openFile", "saveFile", "saveImage", "color", "folder"
+        QString kind; ///< "warn", "warnYes", "info", "error", "confirm", "openFile", "saveFile", "saveGif", "saveImage", "color", "folder"
         QString text; ///< the message, or the dialog's title
         QStringList filters;
         QString proposed; ///< the proposed path or start folder of a file dialog
@@ -40,6 +41,14 @@ public:
                             int selectedFilter) override;
     ui::FileChoice saveFile(QWidget*, const QString& title, const QString& proposedPath, const QStringList& filters,
                             int selectedFilter) override;
+    /// Records "saveGif"; `smallerFileAnswer`, when set, is what the user leaves in the
+    /// "Smaller file" box of a confirmed dialog (the box's starting state is recorded in
+    /// `smallerFileShown`).
+    ui::FileChoice saveGif(QWidget*, const QString& title, const QString& proposedPath, const QStringList& filters,
+                           const QString& defaultSuffix, bool& smaller) override;
+    std::optional<bool> smallerFileAnswer;
+    bool smallerFileShown = false;
+    QString lastDefaultSuffix;
     ui::FileChoice saveImage(QWidget*, const QString& title, const QString& proposedPath, const QStringList& filters,
                              int selectedFilter, const QImage& preview, imaging::WriteOptions& options) override;
     QColor chooseColor(QWidget*, const QColor& initial) override;

@@ -41,6 +41,17 @@ public:
                                 const QStringList& filters, int selectedFilter = 0) = 0;
     virtual FileChoice saveFile(QWidget* parent, const QString& title, const QString& proposedPath,
                                 const QStringList& filters, int selectedFilter = 0) = 0;
+    /// The animated-GIF save dialog: a plain save dialog whose `defaultSuffix` (without the dot)
+    /// goes on a name typed without an extension, with a "Smaller file" check box that starts
+    /// as `smaller` and leaves its state there when the dialog is confirmed. Without a check box
+    /// of its own, an implementation shows the plain save dialog and leaves `smaller` alone.
+    virtual FileChoice saveGif(QWidget* parent, const QString& title, const QString& proposedPath,
+                               const QStringList& filters, const QString& defaultSuffix, bool& smaller)
+    {
+        Q_UNUSED(defaultSuffix);
+        Q_UNUSED(smaller);
+        return saveFile(parent, title, proposedPath, filters, 0);
+    }
     /// A save dialog for images: a preview of `preview` and a button that edits the writer's
     /// `options` for the selected type.
     virtual FileChoice saveImage(QWidget* parent, const QString& title, const QString& proposedPath,

@@ -3,8 +3,10 @@
 #include "platform/widgets/ImageSaveDialog.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QColorDialog>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QMessageBox>
 
 namespace fw::ui {
@@ -67,6 +69,29 @@ FileChoice QtPrompts::saveFile(QWidget* parent, const QString& caption, const QS
     // Replacing is asked per file by the caller, not by the dialog.
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
     return runFileDialog(dialog, filters, selectedFilter);
+}
+
+FileChoice QtPrompts::saveGif(QWidget* parent, const QString& caption, const QString& proposedPath,
+                              const QStringList& filters, const QString& defaultSuffix, bool& smaller)
+{
+    QFileDialog dialog(parent, caption);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    // The check box needs Qt's own dialog (a desktop's native one cannot host it).
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    dialog.setDefaultSuffix(defaultSuffix);
+    dialog.selectFile(proposedPath);
+    auto* smallerBox = new QCheckBox(QStringLiteral("Smaller file"), &dialog);
+    smallerBox->setObjectName(QStringLiteral("smallerFile"));
+    smallerBox->setToolTip(QStringLiteral("Store only what changes from one image to the next.\n"
+                                          "Viewers show the same animation; the file is smaller."));
+    smallerBox->setChecked(smaller);
+    if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout()))
+        grid->addWidget(smallerBox, grid->rowCount(), 0, 1, grid->columnCount());
+    const FileChoice choice = runFileDialog(dialog, filters, 0);
+    if (choice.accepted())
+        smaller = smallerBox->isChecked();
+    return choice;
 }
 
 FileChoice QtPrompts::saveImage(QWidget* parent, const QString& caption, const QString& proposedPath,
