@@ -58,7 +58,12 @@ struct MainWindowFixture {
         return env;
     }
 
-    MainWindowFixture() { window = std::make_unique<TForm1>(environment()); }
+    MainWindowFixture()
+    {
+        window = std::make_unique<TForm1>(environment());
+        window->showModal = [this](QDialog&) { ++modalShown; };
+    }
+    int modalShown = 0; ///< tool windows that would have been shown modally
 
     void capture(int n)
     {
