@@ -42,6 +42,8 @@ public:
     ~TwmvForm() override;
 
     fw::media::MediaPlayer& player() { return *player_; }
+    /// The stream has ended: no new frame will come until the slider moves.
+    bool atEnd() const { return atEnd_; }
 
     // Handlers.
     /// The first showing: loads the file and starts it (runs once).

@@ -115,10 +115,6 @@ bool DvdNavigator::open(const QString& path)
         }
     } else if (info.suffix().compare(QLatin1String("ifo"), Qt::CaseInsensitive) == 0) {
         target = info.absolutePath();
-        if (info.size() < kDvdBlockSize) {
-            fail(QStringLiteral("%1 is too short to be a DVD information file").arg(info.fileName()));
-            return false;
-        }
     } else if (!info.isReadable() || info.size() < 16 * kDvdBlockSize) {
         fail(QStringLiteral("the file is not a DVD image"));
         return false;
