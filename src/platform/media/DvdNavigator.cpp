@@ -7,6 +7,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace fw::media {
@@ -338,6 +339,17 @@ int DvdNavigator::titleCount() const
 {
     int32_t titles = 0;
     return d->nav && dvdnav_get_number_of_titles(d->nav, &titles) == DVDNAV_STATUS_OK ? titles : 0;
+}
+
+MediaTime DvdNavigator::titleDuration(int title) const
+{
+    if (!d->nav)
+        return 0;
+    uint64_t* times = nullptr;
+    uint64_t duration = 0;
+    const uint32_t parts = dvdnav_describe_title_chapters(d->nav, title, &times, &duration);
+    std::free(times);
+    return parts > 0 ? MediaTime(duration) * 1000 / 9 : 0;
 }
 
 int DvdNavigator::currentTitle() const

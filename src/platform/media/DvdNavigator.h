@@ -1,5 +1,7 @@
 #pragma once
 
+#include "MediaTime.h"
+
 #include <QRect>
 #include <QString>
 #include <QStringList>
@@ -96,6 +98,8 @@ public:
     bool rootMenu();
     bool playTitle(int title);
     int titleCount() const;
+    /// Length of a title from its program chain's playing time; 0 when unknown.
+    MediaTime titleDuration(int title) const;
     /// Number of the title now playing (0 in menus).
     int currentTitle() const;
 
