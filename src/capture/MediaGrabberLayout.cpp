@@ -19,7 +19,7 @@ GrabberLayout place(QSize window, QRect video)
     GrabberLayout l;
     l.window = window;
     l.video = video;
-    const int row = video.bottom() + 1 + 12;
+    const int row = video.bottom() + 1 + 22; // the slider row in the middle of the 82 pixels below
     l.slider = QRect(8, row, std::max(40, window.width() - 80), 30);
     l.capture = QRect(window.width() - 72, row + 2, 64, 26);
     return l;

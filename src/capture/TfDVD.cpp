@@ -13,6 +13,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSlider>
 #include <QStyle>
 #include <QTimer>
@@ -206,6 +207,9 @@ void TfDVD::TrackBar1Change()
 {
     const int zoom = TrackBar1->value();
     ImageEnView1->setZoom(zoom);
+    // Without scroll bars, a picture larger than the view shows its middle.
+    for (QScrollBar* bar : {ImageEnView1->horizontalScrollBar(), ImageEnView1->verticalScrollBar()})
+        bar->setValue(bar->maximum() / 2);
     Label2->setText(zoomCaption(zoom));
 }
 
