@@ -434,14 +434,16 @@ void DvdPlayer::compose()
     if (const DvdSubpicture* sub = decoder_->subpictureAt(shownTime_)) {
         std::array<std::uint32_t, 16> clut;
         bool menu = false;
+        int stream = 0;
         {
             std::lock_guard lock(navMutex_);
             clut = nav_->colourTable();
             menu = menu_;
+            stream = nav_->subpictureStream();
         }
         // In menus the buttons' subpicture always shows; in titles the navigator's choice (or a
         // forced subpicture) decides.
-        const bool shown = menu || sub->forced || !(nav_->subpictureStream() & 0x80);
+        const bool shown = menu || sub->forced || !(stream & 0x80);
         if (shown)
             drawDvdOverlay(image, coded, *sub, menu ? &lit : nullptr, clut);
     }

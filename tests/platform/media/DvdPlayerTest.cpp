@@ -1,5 +1,7 @@
 #include "platform/media/DvdPlayer.h"
+#include "platform/media/DvdTitleReader.h"
 #include "support/DvdFixtures.h"
+#include "support/TestImages.h"
 
 #include <QDir>
 #include <QFile>
@@ -8,6 +10,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <random>
 
 using namespace fw::media;
 using namespace fw::test;
@@ -87,4 +91,58 @@ TEST_F(DvdPlayerTest, APressOnAButtonPlaysItsTitleAndAPressElsewhereDoesNothing)
     ASSERT_TRUE(waitForTitle(player, 3));
     EXPECT_EQ(player.displaySize(), QSize(853, 480));
     ASSERT_TRUE(QTest::qWaitFor([&] { return player.state() == DvdPlayer::Stopped; }, 8000));
+}
+
+TEST_F(DvdPlayerTest, OpensTheImageFileAndPlaysATitleDirectly)
+{
+    QString error;
+    const QString iso = dvdFixtureIso(&error);
+    ASSERT_FALSE(iso.isEmpty()) << error.toStdString();
+    ASSERT_TRUE(player.open(iso)) << player.lastError().toStdString();
+    ASSERT_TRUE(player.playTitle(1));
+    ASSERT_TRUE(waitForTitle(player, 1));
+    // Pause holds the picture; run goes on.
+    player.pause();
+    EXPECT_EQ(player.state(), DvdPlayer::Paused);
+    QTest::qWait(150);
+    const int held = readDvdBarCode(player.currentPicture());
+    QTest::qWait(300);
+    EXPECT_EQ(readDvdBarCode(player.currentPicture()), held);
+    player.run();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return readDvdBarCode(player.currentPicture()) > held; }, 3000));
+}
+
+TEST_F(DvdPlayerTest, DamagedVideoFilesNeverCrashThePlayerOrTheTitleReader)
+{
+    // Random bytes changed in the menu's and the titles' VOBs (a fixed seed, so a failure
+    // repeats): playback goes on through concealed errors or stops with an error, never crashes.
+    std::mt19937 random(7);
+    for (int round = 0; round < 4; ++round) {
+        SCOPED_TRACE(round);
+        TempDir tmp;
+        ASSERT_TRUE(copyDvdFixture(tmp.root()));
+        for (const char* name : {"VIDEO_TS.VOB", "VTS_01_1.VOB", "VTS_02_1.VOB"}) {
+            const QString path = tmp.root() + QStringLiteral("/VIDEO_TS/") + QLatin1String(name);
+            QByteArray b = readAll(path);
+            for (int i = 0; i < 200; ++i)
+                b[int(random() % quint32(b.size()))] = char(random());
+            if (round == 3)
+                b.truncate(b.size() / 3);
+            writeAll(path, b);
+        }
+        DvdPlayer damaged;
+        damaged.setRenderAudio(false);
+        if (damaged.open(tmp.root())) {
+            damaged.playTitle(2);
+            QTest::qWait(700);
+            damaged.titleMenu();
+            QTest::qWait(300);
+        } else {
+            EXPECT_FALSE(damaged.lastError().isEmpty());
+        }
+        DvdTitleReader reader;
+        if (reader.open(tmp.root(), 3))
+            for (MediaTime t = 0; t <= 2 * kUnitsPerSecond && reader.seekForward(t); t += kUnitsPerSecond / 4)
+                EXPECT_FALSE(reader.currentImage().isNull());
+    }
 }
