@@ -2,10 +2,12 @@
 #include "capture/TwmvForm.h"
 #include "support/DvdFixtures.h"
 #include "support/MediaFixtures.h"
+#include "support/ScriptedPlayer.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestImages.h"
 
 #include <QPushButton>
+#include <QTimer>
 #include <QSlider>
 #include <QTest>
 
@@ -185,4 +187,47 @@ TEST(TwmvForm, AFileThatCannotBePlayedGivesAnErrorAndNoCapture)
         g.window->btCaptureClick();
         EXPECT_TRUE(g.frames.isEmpty());
     }
+}
+
+TEST(TwmvForm, TheSliderFollowsThePositionAndFoldsMovesDuringASeekIntoOne)
+{
+    auto scripted = std::make_unique<ScriptedPlayer>();
+    ScriptedPlayer& player = *scripted;
+    ScriptedPlayer::Clip clip;
+    clip.duration = 61 * kUnitsPerSecond + kUnitsPerSecond / 2;
+    clip.frameSize = QSize(320, 240);
+    player.addFile(QStringLiteral("/videos/long.wmv"), clip);
+    ScriptedPrompts prompts;
+    TwmvForm::Services services;
+    services.prompts = &prompts;
+    services.videoFileName = QStringLiteral("/videos/long.wmv");
+    services.available = QSize(1280, 990);
+    TwmvForm w(std::move(scripted), std::move(services));
+    w.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w.FirstShow; }, 3000));
+    EXPECT_EQ(w.DSTrackBar1->maximum(), 61); // whole seconds
+    EXPECT_GE(double(w.DSTrackBar1->width()) * w.DSTrackBar1->tickInterval() / 61, 5.0);
+    EXPECT_EQ(w.PositionTimer->interval(), 500);
+
+    // The slider follows playback.
+    player.advance(5 * kUnitsPerSecond);
+    w.SliderTimer();
+    EXPECT_EQ(w.DSTrackBar1->value(), 5);
+
+    // Two moves made while the first seek works end in one more seek, to the last place.
+    player.calls.clear();
+    bool moved = false;
+    player.onSeek = [&](fw::media::MediaTime) {
+        if (!moved) {
+            moved = true;
+            w.DSTrackBar1->setValue(30);
+            w.DSTrackBar1->setValue(45);
+        }
+    };
+    w.DSTrackBar1->setValue(10);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player.seekCount >= 2; }, 2000));
+    QTest::qWait(50);
+    EXPECT_EQ(player.calls.filter(QStringLiteral("seek")),
+              QStringList({QStringLiteral("seek %1").arg(10 * kUnitsPerSecond), QStringLiteral("seek %1").arg(45 * kUnitsPerSecond)}));
+    EXPECT_EQ(player.state(), fw::media::PlayerState::Playing) << "playback goes on";
 }
