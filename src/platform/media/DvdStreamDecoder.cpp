@@ -20,6 +20,9 @@ namespace {
 constexpr std::int64_t kTicksPerSecond = 90000;
 /// Video units whose start lies this close to the previous unit's end count as continuous.
 constexpr std::int64_t kJoinTolerance = 4500;
+/// How far a packet's timestamp may lie outside its stretch's video units (reordering, sound
+/// read ahead of the pictures).
+constexpr std::int64_t kEraSlack = 45000;
 /// Default picture duration (NTSC) until the stream tells its rate.
 constexpr std::int64_t kDefaultFrameTicks = 3003;
 /// Undecodable packets tolerated in a row before a segment counts as broken.
@@ -70,7 +73,16 @@ struct DvdStreamDecoder::Impl {
 
     // Timeline: a packet's time is its timestamp plus the offset of the last join before it.
     bool baseKnown = false;
-    std::deque<std::pair<std::int64_t, std::int64_t>> joins; ///< (byte position, offset)
+    /// A stretch of continuous timestamps: where it starts in the bytes, the offset that lays
+    /// it on the timeline, and the timestamps its video units cover.
+    struct Era {
+        std::int64_t at = 0;
+        std::int64_t offset = 0;
+        std::int64_t low = INT64_MAX;
+        std::int64_t high = INT64_MIN;
+        bool holds(std::int64_t ts) const { return low <= high && ts >= low - kEraSlack && ts <= high + kEraSlack; }
+    };
+    std::deque<Era> joins;
     bool haveUnit = false;
     std::uint32_t lastUnitEnd = 0;
     std::int64_t nextTicks = 0; ///< where the timeline continues
@@ -116,25 +128,42 @@ struct DvdStreamDecoder::Impl {
 
     void noteUnit(std::int64_t pos, std::uint32_t start, std::uint32_t end)
     {
-        if (haveUnit && baseKnown) {
+        if (haveUnit && baseKnown && !joins.empty()) {
             const std::int64_t gap = std::int64_t(lastUnitEnd) - std::int64_t(start);
             if (std::abs(gap) > kJoinTolerance) {
-                joins.emplace_back(pos, offsetAt(pos) + gap);
+                joins.push_back({pos, joins.back().offset + gap});
                 if (joins.size() > 64)
                     joins.pop_front();
             }
+        }
+        if (joins.empty())
+            joins.push_back({}); // until the first timestamp fixes its offset
+        {
+            Era& era = joins.back();
+            era.low = std::min<std::int64_t>(era.low, start);
+            era.high = std::max<std::int64_t>(era.high, end);
         }
         haveUnit = true;
         lastUnitEnd = end;
     }
 
-    std::int64_t offsetAt(std::int64_t pos) const
+    /// The offset for a packet: the newest stretch begun at or before its position whose
+    /// timestamps hold it. A parser can hand out a frame that began before a join with the
+    /// position of a pack after it; its timestamp still tells where it belongs.
+    std::int64_t offsetFor(std::int64_t ts, std::int64_t pos) const
     {
-        std::int64_t offset = joins.empty() ? 0 : joins.front().second;
-        for (const auto& [at, value] : joins)
-            if (pos < 0 || at <= pos)
-                offset = value;
-        return offset;
+        if (joins.empty())
+            return 0;
+        auto newest = joins.rend();
+        for (auto it = joins.rbegin(); it != joins.rend(); ++it) {
+            if (pos >= 0 && it->at > pos)
+                continue;
+            if (newest == joins.rend())
+                newest = it;
+            if (it->holds(ts))
+                return it->offset;
+        }
+        return newest != joins.rend() ? newest->offset : joins.front().offset;
     }
 
     void closeDemuxer()
@@ -212,10 +241,14 @@ struct DvdStreamDecoder::Impl {
     std::int64_t toTimeline(std::int64_t ts, std::int64_t pos)
     {
         if (!baseKnown) {
-            joins.assign(1, {0, nextTicks - ts});
+            // The segment's first timestamp continues the timeline; the video units read so far
+            // belong to this stretch.
+            const std::int64_t low = joins.empty() ? INT64_MAX : joins.front().low;
+            const std::int64_t high = joins.empty() ? INT64_MIN : joins.front().high;
+            joins.assign(1, Era{0, nextTicks - ts, low, high});
             baseKnown = true;
         }
-        return ts + offsetAt(pos);
+        return ts + offsetFor(ts, pos);
     }
 
     void retime(AVPacket* p)
