@@ -96,6 +96,36 @@ CommandResult loadCapturedFrames(GifProject& project, const store::FrameStore& f
     return result;
 }
 
+QStringList addImageDialogFilters()
+{
+    static const char* const entries[][2] = {
+        {"All graphics", "*.jpg;*.jpeg;*.gif;*.tif;*.tiff;*.pcx;*.png;*.bmp;*.wmf;*.emf;*.ico;*.cur"},
+        {"JPEG files (*.jpg;*.jpeg)", "*.jpg;*.jpeg"},
+        {"GIF files (*.gif)", "*.gif"},
+        {"TIFF files (*.tif;*.tiff)", "*.tif;*.tiff"},
+        {"PCX files (*.pcx)", "*.pcx"},
+        {"PNG files (*.png)", "*.png"},
+        {"BMP files (*.bmp)", "*.bmp"},
+        {"WMF files (*.wmf)", "*.wmf"},
+        {"EMF files (*.emf)", "*.emf"},
+        {"ICO files (*.ico)", "*.ico"},
+        {"CUR files (*.cur)", "*.cur"},
+    };
+    QStringList filters;
+    for (const auto& entry : entries) {
+        // The dialog reads the patterns from the last parentheses, separated by spaces.
+        QString text = QString::fromLatin1(entry[0]);
+        const QString patterns = QString::fromLatin1(entry[1]).replace(QLatin1Char(';'), QLatin1Char(' '));
+        const qsizetype open = text.lastIndexOf(QLatin1Char('('));
+        if (open >= 0)
+            text = text.left(open) + QLatin1Char('(') + patterns + QLatin1Char(')');
+        else
+            text += QStringLiteral(" (") + patterns + QLatin1Char(')');
+        filters << text;
+    }
+    return filters;
+}
+
 CommandResult addPicture(GifProject& project, const QImage& picture, int position)
 {
     CommandResult result;

@@ -57,6 +57,9 @@ QImage readPictureFile(const QString& path, QString* error);
 /// The selection is not changed. `hooks.progress` gets i + 1 for strip index i.
 CommandResult loadCapturedFrames(GifProject& project, const store::FrameStore& frames, const LoopHooks& hooks = {});
 
+/// The file types of the "Adds an image" dialog as name filters, "All graphics" first.
+QStringList addImageDialogFilters();
+
 /// "Adds an image", after the dialog: the picture goes in front of the entry at `position`
 /// (the selection when the command started, or 0), becomes the global size when the project was
 /// empty, and the last caption is selected.

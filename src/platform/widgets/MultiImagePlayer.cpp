@@ -33,7 +33,7 @@ void MultiImagePlayer::appendImage(const QImage& image, int displayMs)
 {
     images_.push_back({image, std::max(0, displayMs)});
     if (current_ < 0)
-        show(0);
+        showImage(0);
 }
 
 qint64 MultiImagePlayer::startOf(int index) const
@@ -67,7 +67,7 @@ void MultiImagePlayer::setCurrentIndex(int index)
 {
     if (index < 0 || index >= count())
         return;
-    show(index);
+    showImage(index);
     if (playing_)
         play();
 }
@@ -91,7 +91,7 @@ void MultiImagePlayer::advance()
     qint64 elapsed = std::max<qint64>(0, now - start_);
     if (elapsed >= total) {
         if (!looping_) {
-            show(count() - 1);
+            showImage(count() - 1);
             stop();
             emit finished();
             return;
@@ -110,11 +110,11 @@ void MultiImagePlayer::advance()
             break;
         }
     }
-    show(index);
+    showImage(index);
     timer_.start(int(std::max<qint64>(1, start_ + end - now)));
 }
 
-void MultiImagePlayer::show(int index)
+void MultiImagePlayer::showImage(int index)
 {
     if (index == current_)
         return;

@@ -78,7 +78,7 @@ private:
     };
     qint64 startOf(int index) const;
     qint64 totalTime() const;
-    void show(int index);
+    void showImage(int index);
 
     std::vector<Entry> images_;
     Clock clock_;
