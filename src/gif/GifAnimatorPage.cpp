@@ -249,24 +249,25 @@ QGroupBox* GifAnimatorPage::buildGlobalGroup()
 QGroupBox* GifAnimatorPage::buildCurrentGroup()
 {
     auto* group = new QGroupBox(QStringLiteral(" Current image "));
-    auto* layout = new QHBoxLayout(group);
-    layout->setContentsMargins(6, 2, 6, 6);
+    auto* layout = new QVBoxLayout(group);
+    layout->setContentsMargins(4, 2, 4, 6);
+    layout->setSpacing(2);
     auto* size = new QGroupBox(QStringLiteral(" size "));
     auto* sizeLayout = new QHBoxLayout(size);
-    sizeLayout->setContentsMargins(6, 2, 6, 4);
+    sizeLayout->setContentsMargins(4, 2, 4, 4);
     Label77 = new QLabel(QStringLiteral("0x0"));
-    Label77->setMinimumWidth(62);
+    Label77->setMinimumWidth(Label77->fontMetrics().horizontalAdvance(QStringLiteral("9999x9999")));
     sizeLayout->addWidget(Label77);
     layout->addWidget(size);
     auto* offset = new QGroupBox(QStringLiteral(" offset "));
     auto* offsetLayout = new QHBoxLayout(offset);
-    offsetLayout->setContentsMargins(6, 2, 6, 4);
-    offsetLayout->setSpacing(3);
+    offsetLayout->setContentsMargins(4, 2, 4, 4);
+    offsetLayout->setSpacing(2);
     offsetLayout->addWidget(hintLabel(QStringLiteral("X"), "Left"));
-    offsetLayout->addWidget(numberBox(Edit3, UpDown18, -GifProject::kMaxOffset, GifProject::kMaxOffset, 0, 40));
-    offsetLayout->addSpacing(4);
+    offsetLayout->addWidget(numberBox(Edit3, UpDown18, -GifProject::kMaxOffset, GifProject::kMaxOffset, 0, 36));
+    offsetLayout->addSpacing(2);
     offsetLayout->addWidget(hintLabel(QStringLiteral("Y"), "Top"));
-    offsetLayout->addWidget(numberBox(Edit5, UpDown19, -GifProject::kMaxOffset, GifProject::kMaxOffset, 0, 40));
+    offsetLayout->addWidget(numberBox(Edit5, UpDown19, -GifProject::kMaxOffset, GifProject::kMaxOffset, 0, 36));
     for (QWidget* w : {static_cast<QWidget*>(Edit3), static_cast<QWidget*>(UpDown18)})
         w->setToolTip(QStringLiteral("Left"));
     for (QWidget* w : {static_cast<QWidget*>(Edit5), static_cast<QWidget*>(UpDown19)})

@@ -82,6 +82,10 @@ void GifAnimatorPage::ShowCurrentImage()
         return;
     StopPreview();
     const int s = project_.selected();
+    if (ListBox3->currentRow() != s) {
+        const QSignalBlocker blocker(ListBox3);
+        ListBox3->setCurrentRow(s);
+    }
     if (!QFile::exists(project_.entryImagePath(s)))
         return;
     const QImage image = loadProjectImage(project_, s);

@@ -57,7 +57,12 @@ void TForm22::buildControls()
     folders_->setOption(QFileSystemModel::DontWatchForChanges);
     folders_->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives);
     folders_->setRootPath(QDir::rootPath());
-    ShellTreeView1 = new QTreeView;
+    // Folders are read in the background: bring the chosen one into view once its parent is read.
+    connect(folders_, &QFileSystemModel::directoryLoaded, this, [this] {
+        if (ShellTreeView1 && ShellTreeView1->currentIndex().isValid())
+            ShellTreeView1->scrollTo(ShellTreeView1->currentIndex(), QAbstractItemView::PositionAtCenter);
+    });
+    ShellTreeView1 = new QTreeView(this);
     ShellTreeView1->setModel(folders_);
     for (int column = 1; column < folders_->columnCount(); ++column)
         ShellTreeView1->hideColumn(column);

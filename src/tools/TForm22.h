@@ -68,7 +68,7 @@ public:
     void Timer1Timer();
 
     // Controls.
-    QTreeView* ShellTreeView1;
+    QTreeView* ShellTreeView1 = nullptr;
     QComboBox* ComboBox2;
     QTreeView* ShellListView1;
     fw::widgets::ImageView* ImageEn1;
