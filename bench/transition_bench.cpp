@@ -4,6 +4,7 @@
 // reading the two project image files to the ninth transition file written in the working
 // folder (a temporary folder, usually in the page cache: what the user waits for after the
 // click). The aim is every effect within 100 ms at 1080p on one core.
+// BM_Steps/EFFECT: the nine steps of one effect at 1080p in memory (the effect's own share).
 // BM_EffectsWindow/EFFECT: the effects window's eleven 150x109 frames of one effect.
 // Whole-process comparison with ffmpeg's xfade filter: bench/compare_xfade.sh.
 #include "gif/EffectsDemo.h"
@@ -80,6 +81,27 @@ void addArguments(benchmark::internal::Benchmark* b)
 }
 
 BENCHMARK(BM_Add)->Apply(addArguments)->Unit(benchmark::kMillisecond)->MinTime(0.5)->UseRealTime();
+
+/// The nine steps of one effect at 1920x1080 in memory, without reading or writing files:
+/// how much of an "Add" is the effect's own work.
+void BM_Steps(benchmark::State& state)
+{
+    const int effect = int(state.range(0));
+    const QImage A = picture(1920, 1080, 1), B = picture(1920, 1080, 2);
+    QImage C(A.size(), QImage::Format_BGR888);
+    C.fill(Qt::white);
+    QImage R = A.copy();
+    RandomGenerator random;
+    for (auto _ : state) {
+        std::int64_t T = 0;
+        for (int L = 1; L <= 9; ++L)
+            applyTransitionStep(R, A, B, C, 10, L, effect, T, random);
+        benchmark::DoNotOptimize(R.constBits());
+    }
+    state.SetLabel(transitionEffectNames().at(effect).toStdString());
+}
+
+BENCHMARK(BM_Steps)->DenseRange(0, kTransitionEffectCount - 1)->Unit(benchmark::kMillisecond);
 
 void BM_EffectsWindow(benchmark::State& state)
 {

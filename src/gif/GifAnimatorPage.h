@@ -140,9 +140,6 @@ public:
     void SpeedButton2Click();  ///< "Add": the transition generator
     void SpeedButton27Click(); ///< "Demo": the transition effects window
 
-    /// Opens the effects window modally; tests replace it.
-    std::function<void()> showEffectsWindow;
-
     // Controls.
     QToolButton* SpeedButton23;
     QToolButton* SpeedButton3;

@@ -94,10 +94,6 @@ void GifAnimatorPage::SpeedButton2Click()
 
 void GifAnimatorPage::SpeedButton27Click()
 {
-    if (showEffectsWindow) {
-        showEffectsWindow();
-        return;
-    }
     if (!links_.random)
         return;
     TTransitForm form(*links_.random, this);

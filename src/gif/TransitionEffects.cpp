@@ -36,8 +36,11 @@ void copyRect(QImage& target, const QImage& source, int x, int y, int w, int h)
     if (x1 <= x0 || y1 <= y0)
         return;
     const std::size_t bytes = std::size_t(x1 - x0) * kBpp;
-    for (int row = y0; row < y1; ++row)
-        std::memcpy(target.scanLine(row) + x0 * kBpp, source.constScanLine(row) + x0 * kBpp, bytes);
+    const qsizetype outStride = target.bytesPerLine(), inStride = source.bytesPerLine();
+    uchar* out = target.bits() + y0 * outStride + x0 * kBpp;
+    const uchar* in = source.constBits() + y0 * inStride + x0 * kBpp;
+    for (int row = y0; row < y1; ++row, out += outStride, in += inStride)
+        std::memcpy(out, in, bytes);
 }
 
 /// Draws the whole of `source` with its top-left corner at (left, top), clipped.
@@ -80,21 +83,48 @@ void splitRows(QImage& R, int z, const QImage& left, int leftFrom, const QImage&
     }
 }
 
-/// Every byte: R = nearest((X x a + Y x b) / K), from a table of the K-fold weighted sums.
+/// One row of nearest((x a + y b) / K) for an even K known at compile time, in 16-bit lanes
+/// without branches or comparisons, so the compiler vectorizes it: (v + K/2) div K rounds
+/// halves up, and the exact halves whose rounded-up result is odd (v mod 2K = K/2) come one
+/// lower, to the even neighbour.
+template <unsigned K>
+void blendRowFixed(uchar* out, const uchar* x, const uchar* y, int n, std::uint16_t a, std::uint16_t b)
+{
+    static_assert(K % 2 == 0 && 255 * K + K < 65536);
+    for (int i = 0; i < n; ++i) {
+        const std::uint16_t v = std::uint16_t(x[i] * a + y[i] * b);
+        const std::uint16_t up = std::uint16_t((v + K / 2) / K);
+        const std::uint16_t r = std::uint16_t(v - (v / (2 * K)) * (2 * K));
+        const std::uint16_t half = std::uint16_t(std::uint16_t((r ^ (K / 2)) - 1) >> 15); // 1 when r = K/2
+        out[i] = uchar(up - half);
+    }
+}
+
+/// Every byte: R = nearest((X x a + Y x b) / K) with a + b = K.
 void blendBytes(QImage& R, const QImage& X, std::int64_t a, const QImage& Y, std::int64_t b, std::int64_t K)
 {
+    const int rowBytes = R.width() * kBpp;
+    const qsizetype rStride = R.bytesPerLine(), xStride = X.bytesPerLine(), yStride = Y.bytesPerLine();
+    uchar* out = R.bits();
+    const uchar* x = X.constBits();
+    const uchar* y = Y.constBits();
+    if (K == 10) { // the steps of every transition the program makes
+        for (int row = 0; row < R.height(); ++row)
+            blendRowFixed<10>(out + row * rStride, x + row * xStride, y + row * yStride, rowBytes, std::uint16_t(a),
+                              std::uint16_t(b));
+        return;
+    }
     std::vector<std::uint8_t> table(std::size_t(255 * (a + b) + 1));
     for (std::size_t v = 0; v < table.size(); ++v)
         table[v] = std::uint8_t(nearestDiv(std::int64_t(v), K));
     const std::uint8_t* lookup = table.data();
     const std::uint32_t wa = std::uint32_t(a), wb = std::uint32_t(b);
-    const int rowBytes = R.width() * kBpp;
     for (int row = 0; row < R.height(); ++row) {
-        const uchar* x = X.constScanLine(row);
-        const uchar* y = Y.constScanLine(row);
-        uchar* out = R.scanLine(row);
+        const uchar* xr = x + row * xStride;
+        const uchar* yr = y + row * yStride;
+        uchar* o = out + row * rStride;
         for (int i = 0; i < rowBytes; ++i)
-            out[i] = lookup[x[i] * wa + y[i] * wb];
+            o[i] = lookup[xr[i] * wa + yr[i] * wb];
     }
 }
 
@@ -109,10 +139,12 @@ void randomPoints(QImage& R, const QImage& B, int K, int L, std::int64_t& T, Ran
     for (int row = 0; row < R.height(); ++row) {
         uchar* out = R.scanLine(row);
         const uchar* in = B.constScanLine(row);
-        for (std::int64_t i = 0; i < n; ++i) {
-            const std::uint32_t x = random.Random(std::uint32_t(W));
-            std::memcpy(out + x * kBpp, in + x * kBpp, kBpp);
-        }
+        random.RandomMany(std::uint32_t(W), std::uint64_t(n), [out, in](std::uint32_t x) {
+            const std::size_t at = std::size_t(x) * kBpp;
+            out[at] = in[at];
+            out[at + 1] = in[at + 1];
+            out[at + 2] = in[at + 2];
+        });
     }
 }
 
@@ -122,11 +154,34 @@ void randomBoxes(QImage& R, const QImage& B, int K, int L, std::int64_t& T, Rand
     const std::int64_t t = nearestDiv((W * H / 64) * L * L, K);
     const std::int64_t n = t - T;
     T = t;
-    for (std::int64_t i = 0; i < n; ++i) {
-        // x before y: two statements, so the order of the draws is fixed.
-        const int x = int(random.Random(std::uint32_t(W)) & ~7u);
-        const int y = int(random.Random(std::uint32_t(H)) & ~7u);
-        copyRect(R, B, x, y, 8, 8);
+    if (n <= 0)
+        return;
+    // x before y for each block. The corners are drawn first, then the blocks are copied with
+    // the rows of a block a few places ahead already on their way from memory: scattered 8 x 8
+    // blocks of a large picture are otherwise one cache miss per row.
+    std::vector<std::uint32_t> corners;
+    corners.reserve(std::size_t(n) * 2);
+    random.RandomPairs(std::uint32_t(W), std::uint32_t(H), std::uint64_t(n), [&](std::uint32_t x, std::uint32_t y) {
+        corners.push_back(x & ~7u);
+        corners.push_back(y & ~7u);
+    });
+    const qsizetype outStride = R.bytesPerLine(), inStride = B.bytesPerLine();
+    uchar* out = R.bits();
+    const uchar* in = B.constBits();
+    constexpr std::size_t kAhead = 8;
+    const std::size_t blocks = corners.size() / 2;
+    for (std::size_t i = 0; i < blocks; ++i) {
+        if (i + kAhead < blocks) {
+            const std::uint32_t px = corners[2 * (i + kAhead)], py = corners[2 * (i + kAhead) + 1];
+            for (std::uint32_t row = py; row < std::min<std::uint32_t>(std::uint32_t(H), py + 8); ++row) {
+                __builtin_prefetch(in + row * inStride + px * kBpp);
+                __builtin_prefetch(out + row * outStride + px * kBpp, 1);
+            }
+        }
+        const int x = int(corners[2 * i]), y = int(corners[2 * i + 1]);
+        const std::size_t bytes = std::size_t(std::min(8, int(W) - x)) * kBpp;
+        for (int row = y; row < std::min(int(H), y + 8); ++row)
+            std::memcpy(out + row * outStride + x * kBpp, in + row * inStride + x * kBpp, bytes);
     }
 }
 

@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileIconProvider>
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QGridLayout>
@@ -55,6 +56,7 @@ void TForm22::buildControls()
     auto* top = new QHBoxLayout;
     folders_ = new QFileSystemModel(this);
     folders_->setOption(QFileSystemModel::DontWatchForChanges);
+    folders_->setIconProvider(&icons_);
     folders_->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives);
     folders_->setRootPath(QDir::rootPath());
     // Folders are read in the background: bring the chosen one into view once its parent is read.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QFileIconProvider>
 #include <QStringList>
 
 class QCheckBox;
@@ -93,6 +94,7 @@ private:
     QList<int> selectedFileRows() const;
 
     fw::ui::Prompts* prompts_;
+    QFileIconProvider icons_; ///< the desktop's folder icons in the tree
     QFileSystemModel* folders_;
     SeriesFileList* files_;
     bool adding_ = false;

@@ -2,6 +2,7 @@
 #include "gif/GifAnimatorPage.h"
 #include "gif/ProjectImages.h"
 #include "gif/RandomGenerator.h"
+#include "gif/TTransitForm.h"
 #include "gif/TransitionEffects.h"
 #include "platform/imaging/ImageFile.h"
 #include "platform/ui/PipetteCursor.h"
@@ -472,4 +473,25 @@ TEST(GifAnimatorPage, TheEmptyImageTakesTheSelectedPosition)
     EXPECT_EQ(f.project().NumGif(), (QStringList{"1", "0"}));
     EXPECT_EQ(f.page->ListBox3->currentRow(), 0);
     EXPECT_EQ(f.page->Label77->text(), QStringLiteral("100x100"));
+}
+
+TEST(GifAnimatorPage, DemoShowsTheEffectsWindowModallyAndDestroysIt)
+{
+    PageFixture f;
+    QString shown;
+    bool modal = false;
+    QTimer::singleShot(50, f.page, [&] {
+        QWidget* window = QApplication::activeModalWidget();
+        if (auto* form = qobject_cast<fw::gif::TTransitForm*>(window)) {
+            shown = form->windowTitle();
+            modal = form->isModal();
+            form->reject();
+        }
+    });
+    f.page->SpeedButton27Click();
+    EXPECT_EQ(shown, QStringLiteral("Transition effects"));
+    EXPECT_TRUE(modal);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(f.page->findChildren<fw::gif::TTransitForm*>().isEmpty());
+    EXPECT_TRUE(f.project().isEmpty());
 }

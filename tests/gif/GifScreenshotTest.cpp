@@ -121,8 +121,10 @@ TEST(GifScreenshot, TheEffectsWindowPlaysItsResult)
     form.GIFpreview->stop();
     form.GIFpreview->setCurrentIndex(6);
     QTest::qWait(30);
-    for (QWidget* child : form.findChildren<QWidget*>())
-        if (child->isVisibleTo(&form) && child->parentWidget() == &form)
+    for (QWidget* child : form.findChildren<QWidget*>()) {
+        if (child->isVisibleTo(&form) && child->parentWidget() == &form) {
             EXPECT_TRUE(form.rect().contains(child->geometry())) << child->metaObject()->className();
+        }
+    }
     save(form, QStringLiteral("effects-window.png"));
 }
