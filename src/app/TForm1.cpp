@@ -324,6 +324,9 @@ void TForm1::Open()
 
 void TForm1::OpenPath(const QString& path)
 {
+    // A GIF file goes into the GIF project, which is locked while a loop of the animator runs.
+    if (openKindForPath(path) == fw::app::OpenKind::GifImport && GifAnimator->loopRunning())
+        return;
     VideoFileName = path;
     OpenKind = openKindForPath(path);
     if (OpenKind == fw::app::OpenKind::VideoPlayer && form_video) {

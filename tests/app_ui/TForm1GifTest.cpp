@@ -145,3 +145,21 @@ TEST(TForm1Gif, ASeriesComesFromThePickerWhichStartsEmptyEveryTime)
     EXPECT_EQ(f.page().project().count(), 3);
     EXPECT_EQ(w.Form22->ListBox1->count(), 0);
 }
+
+TEST(TForm1Gif, AGifIsNotOpenedWhileAddRuns)
+{
+    GifWindowFixture f;
+    TForm1& w = *f.window;
+    f.capture(2);
+    fw::gif::GifAnimatorPage& p = f.page();
+    p.SpeedButton23Click();
+    p.project().setSelected(0);
+    QList<OpenKind> requested;
+    QObject::connect(&w, &TForm1::openRequested, [&](OpenKind kind, const QString&) { requested << kind; });
+    QTimer::singleShot(0, &w, [&] { w.OpenPath(f.home.path(QStringLiteral("anim.gif"))); });
+    p.SpeedButton2Click();
+    EXPECT_TRUE(requested.isEmpty()); // refused while the project was locked
+    EXPECT_TRUE(w.VideoFileName.isEmpty());
+    w.OpenPath(f.home.path(QStringLiteral("anim.gif")));
+    EXPECT_EQ(requested, QList<OpenKind>{OpenKind::GifImport});
+}
