@@ -19,20 +19,6 @@ make_test_frame "$work/a.bmp" -depth 8
 convert "$work/a.bmp" -flop -negate -type TrueColor "$work/b.bmp"
 mkdir -p "$work/project"
 
-# Median over $runs runs of "wall cpu" in milliseconds (cpu: user + system of the process).
-median_ms() { # command...
-  local walls=() cpus=()
-  for _ in $(seq "$runs"); do
-    local t0 t1 cpu
-    t0=$(date +%s%N)
-    cpu=$( { TIMEFORMAT='%3U %3S'; time "$@" >/dev/null 2>&1; } 2>&1 ) || { echo "failed failed"; return; }
-    t1=$(date +%s%N)
-    walls+=($(((t1 - t0) / 1000)))
-    cpus+=($(awk -v c="$cpu" 'BEGIN { split(c, p, " "); printf "%d", (p[1] + p[2]) * 1000000 }'))
-  done
-  echo "$(printf '%s\n' "${walls[@]}" | median_of 1) $(printf '%s\n' "${cpus[@]}" | median_of 1)"
-}
-
 framewell_add() { # EFFECT
   rm -f "$work"/project/g[2-9].orbek "$work"/project/g10.orbek
   cp "$work/a.bmp" "$work/project/g0.orbek"
@@ -67,8 +53,8 @@ printf "Nine transition frames between two 1920x1080 BMP files, whole process, m
 printf "%-24s %-11s %9s %9s %9s %9s %8s %8s\n" effect xfade fw-wall fw-cpu ff-wall ff-cpu wall-x cpu-x
 for pair in "${pairs[@]}"; do
   IFS='|' read -r name number transition <<<"$pair"
-  read -r fw_wall fw_cpu <<<"$(median_ms framewell_add "$number")"
-  read -r ff_wall ff_cpu <<<"$(median_ms ffmpeg_xfade "$transition")"
+  read -r fw_wall fw_cpu <<<"$(median_wall_cpu framewell_add "$number")"
+  read -r ff_wall ff_cpu <<<"$(median_wall_cpu ffmpeg_xfade "$transition")"
   printf "%-24s %-11s %9s %9s %9s %9s %8s %8s\n" "$name" "$transition" "$fw_wall" "$fw_cpu" "$ff_wall" "$ff_cpu" \
     "$(ratio "$fw_wall" "$ff_wall")" "$(ratio "$fw_cpu" "$ff_cpu")"
 done

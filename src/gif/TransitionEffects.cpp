@@ -1,5 +1,6 @@
 #include "TransitionEffects.h"
 
+#include "ProjectImages.h"
 #include "RandomGenerator.h"
 #include "TransitionArithmetic.h"
 
@@ -41,19 +42,6 @@ void copyRect(QImage& target, const QImage& source, int x, int y, int w, int h)
     const uchar* in = source.constBits() + y0 * inStride + x0 * kBpp;
     for (int row = y0; row < y1; ++row, out += outStride, in += inStride)
         std::memcpy(out, in, bytes);
-}
-
-/// Draws the whole of `source` with its top-left corner at (left, top), clipped.
-void drawAt(QImage& target, const QImage& source, int left, int top)
-{
-    const int x0 = std::max(0, left), y0 = std::max(0, top);
-    const int x1 = std::min(target.width(), left + source.width());
-    const int y1 = std::min(target.height(), top + source.height());
-    if (x1 <= x0 || y1 <= y0)
-        return;
-    const std::size_t bytes = std::size_t(x1 - x0) * kBpp;
-    for (int row = y0; row < y1; ++row)
-        std::memcpy(target.scanLine(row) + x0 * kBpp, source.constScanLine(row - top) + (x0 - left) * kBpp, bytes);
 }
 
 /// Whole rows: row `to` of target := row `from` of source (the padded row, as the rule says).
@@ -265,7 +253,7 @@ void applyTransitionStep(QImage& R, const QImage& A, const QImage& B, const QIma
         const int dx = int(floorDiv(W * (k - l), k)), dy = int(floorDiv(H * (k - l), k));
         const bool right = effect == int(TransitionEffect::FromUpRight) || effect == int(TransitionEffect::FromBottomRight);
         const bool bottom = effect >= int(TransitionEffect::FromBottomLeft);
-        drawAt(R, B, right ? dx : -dx, bottom ? dy : -dy);
+        drawImageAt(R, B, right ? dx : -dx, bottom ? dy : -dy);
         break;
     }
     case TransitionEffect::MoveLeftRight1: {
