@@ -107,6 +107,7 @@ void GifAnimatorPage::buildControls()
     // switched by the program. GIFview is placed by hand (centred when narrower), never scrolled.
     PageControl3 = new QStackedWidget;
     GIFframeViewTab = new QWidget;
+    GIFframeViewTab->installEventFilter(this); // keeps the frame view centred as the page resizes
     GIFview = new fw::widgets::ImageView(GIFframeViewTab);
     GIFview->setFrameShape(QFrame::NoFrame);
     GIFview->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -333,6 +334,10 @@ bool GifAnimatorPage::eventFilter(QObject* watched, QEvent* event)
     if (watched == Panel2 && event->type() == QEvent::MouseButtonDblClick) {
         Panel2DblClick();
         return true;
+    }
+    if (watched == GIFframeViewTab && event->type() == QEvent::Resize && GIFview) {
+        centreFrameView();
+        return false;
     }
     if (GIFview && watched == GIFview->viewport() && event->type() == QEvent::MouseButtonPress) {
         GIFviewMouseDown(static_cast<QMouseEvent*>(event)->position().toPoint());

@@ -196,6 +196,8 @@ private:
     void syncList();
     void showBackground();
     void clearFrameView();
+    /// Places GIFview in the middle of its tab when the tab is wider (else leaves it).
+    void centreFrameView();
     /// Shows a command's errors: warnings of bad input with a single Yes button, failures as errors.
     void report(const CommandResult& result);
 

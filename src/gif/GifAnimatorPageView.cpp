@@ -104,9 +104,14 @@ void GifAnimatorPage::ShowCurrentImage()
         if (grown != top->size())
             top->resize(grown);
     }
+    centreFrameView();
+    GIFview->show();
+}
+
+void GifAnimatorPage::centreFrameView()
+{
     if (GIFframeViewTab->width() > GIFview->width())
         GIFview->move((GIFframeViewTab->width() - GIFview->width()) / 2, 0);
-    GIFview->show();
 }
 
 void GifAnimatorPage::GSizeWUpClick() { GSizeWChange(); }

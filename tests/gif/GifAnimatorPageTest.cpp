@@ -495,3 +495,12 @@ TEST(GifAnimatorPage, DemoShowsTheEffectsWindowModallyAndDestroysIt)
     EXPECT_TRUE(f.page->findChildren<fw::gif::TTransitForm*>().isEmpty());
     EXPECT_TRUE(f.project().isEmpty());
 }
+
+TEST(GifAnimatorPage, TheFrameViewStaysCentredWhenThePageResizes)
+{
+    PageFixture f;
+    f.addImage(f.picture("a.png", {40, 30}, 4));
+    f.window.resize(900, 500);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(f.page->GIFview->x(), (f.page->GIFframeViewTab->width() - 40) / 2);
+}
