@@ -59,11 +59,16 @@ void TForm22::buildControls()
     folders_->setIconProvider(&icons_);
     folders_->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives);
     folders_->setRootPath(QDir::rootPath());
-    // Folders are read in the background: bring the chosen one into view once its parent is read.
-    connect(folders_, &QFileSystemModel::directoryLoaded, this, [this] {
-        if (ShellTreeView1 && ShellTreeView1->currentIndex().isValid())
+    // Folders are read and sorted in the background: bring the chosen one into view once its
+    // parent has been read and sorted.
+    auto* reveal = new QTimer(this);
+    reveal->setSingleShot(true);
+    reveal->setInterval(50);
+    connect(reveal, &QTimer::timeout, this, [this] {
+        if (ShellTreeView1->currentIndex().isValid())
             ShellTreeView1->scrollTo(ShellTreeView1->currentIndex(), QAbstractItemView::PositionAtCenter);
     });
+    connect(folders_, &QFileSystemModel::directoryLoaded, reveal, qOverload<>(&QTimer::start));
     ShellTreeView1 = new QTreeView(this);
     ShellTreeView1->setModel(folders_);
     for (int column = 1; column < folders_->columnCount(); ++column)

@@ -36,6 +36,9 @@ TEST(SeriesPickerScreenshot, ThePickerWithAPreviewAndChosenFiles)
     picker.CheckBox15->setChecked(true);
     picker.ShellListView1Click();
     picker.Timer1Timer();
+    // The folder tree reads folders in the background and then brings the chosen one into view.
+    QTreeView& tree = *picker.ShellTreeView1;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return tree.viewport()->rect().contains(tree.visualRect(tree.currentIndex())); }, 5000));
     QTest::qWait(50);
     EXPECT_EQ(picker.paths().size(), 2);
     EXPECT_TRUE(picker.previewFitted());
