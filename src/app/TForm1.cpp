@@ -8,6 +8,8 @@
 #include "capture/TfDVD.h"
 #include "capture/TwmvForm.h"
 #include "editor/EditorPage.h"
+#include "gif/GifAnimatorPage.h"
+#include "tools/TForm22.h"
 #include "video/TformVideo.h"
 #include "platform/ui/Prompts.h"
 #include "platform/widgets/ImageView.h"
@@ -16,7 +18,9 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
 #include <QHBoxLayout>
+#include <QListWidget>
 #include <QMenuBar>
 #include <QPrinter>
 #include <QProgressBar>
@@ -129,6 +133,26 @@ void TForm1::buildControls()
     ImageEditor = new EditorPage({store_.get(), ImageEnMView1, ProgressBar, IEn, env_.prompts, &EditOrigWidth, &EditOrigHeight});
     editorLayout->addWidget(ImageEditor);
     connect(this, &TForm1::editFrameChanged, ImageEditor, &EditorPage::showFrame);
+
+    Form22 = new fw::tools::TForm22(env_.prompts, QDir::homePath(), this);
+    Form22->setModal(true);
+    fw::gif::GifAnimatorPage::Links gifLinks;
+    gifLinks.store = store_.get();
+    gifLinks.progress = ProgressBar;
+    gifLinks.prompts = env_.prompts;
+    gifLinks.random = &random_;
+    gifLinks.appendFrame = [this](const QImage& picture, const QString& caption) { return AppendFrame(picture, caption); };
+    gifLinks.chooseSeries = [this] {
+        QStringList paths;
+        if (Form22->exec() == QDialog::Accepted)
+            paths = Form22->paths();
+        Form22->ListBox1->clear(); // every showing starts with an empty list
+        return paths;
+    };
+    auto* gifLayout = new QVBoxLayout(TabSheet2);
+    gifLayout->setContentsMargins(0, 0, 0, 0);
+    GifAnimator = new fw::gif::GifAnimatorPage(std::move(gifLinks));
+    gifLayout->addWidget(GifAnimator);
 
     connect(btRemove, &QPushButton::clicked, this, &TForm1::Remove);
     connect(btRemoveAll, &QPushButton::clicked, this, &TForm1::RemoveAll);
@@ -277,13 +301,15 @@ void TForm1::PageControl2Change(int)
 
 void TForm1::ControlTimerTimer()
 {
-    // The GIF project's list joins here when the animator page lands; until then it is empty.
-    const CommandState s = computeCommandState(store_->count(), ImageEnMView1->selectedIndex(), 0, -1);
+    const fw::gif::GifProject& project = GifAnimator->project();
+    const CommandState s =
+        computeCommandState(store_->count(), ImageEnMView1->selectedIndex(), project.count(), project.selected());
     btRemove->setEnabled(s.remove);
     for (QWidget* w : {static_cast<QWidget*>(btRemoveAll), static_cast<QWidget*>(btPrint), static_cast<QWidget*>(btSave)})
         w->setEnabled(s.frames);
     mnuPrint->setEnabled(s.frames);
     mnuSave->setEnabled(s.frames);
+    GifAnimator->enableCommands({s.frames, s.gifAny, s.gifTwo, s.gifSelected, s.gifMoveUp, s.gifMoveDown});
 }
 
 void TForm1::Open()
@@ -298,6 +324,9 @@ void TForm1::Open()
 
 void TForm1::OpenPath(const QString& path)
 {
+    // A GIF file goes into the GIF project, which is locked while a loop of the animator runs.
+    if (openKindForPath(path) == fw::app::OpenKind::GifImport && GifAnimator->loopRunning())
+        return;
     VideoFileName = path;
     OpenKind = openKindForPath(path);
     if (OpenKind == fw::app::OpenKind::VideoPlayer && form_video) {
@@ -401,6 +430,7 @@ void TForm1::closeEvent(QCloseEvent* event)
             form_video->close(); // pauses playback and hides it
         if (fDVD)
             fDVD->close();
+        GifAnimator->stopLoops(); // a running loop ends at its next step, before its files go
         workFolder_.remove(
             [this](const QString& path) {
                 env_.prompts->warn(this, QStringLiteral("Could NOT delete ") + path);
