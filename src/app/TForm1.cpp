@@ -142,6 +142,8 @@ void TForm1::buildControls()
     gifLinks.prompts = env_.prompts;
     gifLinks.random = &random_;
     gifLinks.appendFrame = [this](const QImage& picture, const QString& caption) { return AppendFrame(picture, caption); };
+    gifLinks.frameCaptions = [this] { return store_->FrameCaptions; };
+    gifLinks.resolution = [this] { return Resolution; };
     gifLinks.chooseSeries = [this] {
         QStringList paths;
         if (Form22->exec() == QDialog::Accepted)
@@ -169,6 +171,7 @@ void TForm1::buildMenu()
     mnuOpenDVD = file->addAction(QStringLiteral("Open DVD"), this, &TForm1::OpenDVD1Click);
     file->addSeparator();
     mnuSave = file->addAction(QStringLiteral("Save frames"), QKeySequence::Save, this, &TForm1::Save);
+    mnuSaveGIF = file->addAction(QStringLiteral("Save GIF"), this, [this] { GifAnimator->SaveGIF(); });
     file->addSeparator();
     mnuPrint = file->addAction(QStringLiteral("Print"), QKeySequence::Print, this, &TForm1::Print);
     file->addSeparator();
@@ -309,6 +312,7 @@ void TForm1::ControlTimerTimer()
         w->setEnabled(s.frames);
     mnuPrint->setEnabled(s.frames);
     mnuSave->setEnabled(s.frames);
+    mnuSaveGIF->setEnabled(s.gifAny && !GifAnimator->loopRunning());
     GifAnimator->enableCommands({s.frames, s.gifAny, s.gifTwo, s.gifSelected, s.gifMoveUp, s.gifMoveDown});
 }
 
@@ -337,6 +341,10 @@ void TForm1::OpenPath(const QString& path)
     }
     if (OpenKind == fw::app::OpenKind::MediaGrabber)
         openMediaGrabber();
+    if (OpenKind == fw::app::OpenKind::GifImport) {
+        PageControl2->setCurrentWidget(TabSheet2);
+        GifAnimator->ImportGIF(VideoFileName);
+    }
     if (OpenKind != fw::app::OpenKind::None)
         emit openRequested(OpenKind, VideoFileName);
 }

@@ -111,6 +111,7 @@ public:
     QAction* mnuOpen;
     QAction* mnuOpenDVD;
     QAction* mnuSave;
+    QAction* mnuSaveGIF; ///< "Save GIF": the GIF animator's project as an animated GIF
     QAction* mnuPrint;
     QAction* mnuExit;
     QAction* mnuOptions;

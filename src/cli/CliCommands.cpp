@@ -2,6 +2,7 @@
 
 #include "ConvertCommand.h"
 #include "EditCommand.h"
+#include "GifCommand.h"
 
 namespace fw::cli {
 
@@ -13,11 +14,14 @@ const char kUsage[] =
     "  convert IN OUT [--dpi N] [--quality Q]   convert an image to the format OUT's extension names\n"
     "  edit IN OUT OPERATION [--dpi N]          apply one editing operation (see 'edit --help')\n"
     "  grab VIDEO --in T --out T --every D [--frames] [--format EXT] [--dir DIR] [--dpi N]\n"
-    "                                           save frames of a video from IN to OUT, one every D\n";
+    "                                           save frames of a video from IN to OUT, one every D\n"
+    "  gif OUT IN... [--delay MS] [--size WxH] [--background RRGGBB] [--backward]\n"
+    "      [--transition NAME] [--optimize]     animate images and GIFs into OUT (.gif, .avi, or\n"
+    "                                           numbered images of OUT's type)\n";
 
 } // namespace
 
-int runCli(const QStringList& args, QTextStream& out, QTextStream& err, CommandRunner grab)
+int runCli(const QStringList& args, QTextStream& out, QTextStream& err, CommandRunner video)
 {
     if (args.isEmpty() || args.first() == QLatin1String("--help") || args.first() == QLatin1String("-h")) {
         (args.isEmpty() ? err : out) << kUsage;
@@ -30,7 +34,9 @@ int runCli(const QStringList& args, QTextStream& out, QTextStream& err, CommandR
     if (command == QLatin1String("edit"))
         return runEdit(rest, out, err);
     if (command == QLatin1String("grab"))
-        return grab(rest, out, err);
+        return video(args, out, err);
+    if (command == QLatin1String("gif"))
+        return gifCommandWritesAvi(rest) ? video(args, out, err) : runGif(rest, out, err, nullptr);
     err << "framewell-cli: unknown command \"" << command << "\"\n" << kUsage;
     return kExitUsage;
 }

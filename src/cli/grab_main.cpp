@@ -1,6 +1,7 @@
-// framewell-cli-grab: the video command of framewell-cli, which starts it for "grab".
-// It lives apart so that the image commands start without loading the video libraries.
-#include "GrabCommand.h"
+// framewell-cli-grab: the video commands of framewell-cli, which starts it for "grab" and for
+// "gif" with an AVI output, with the whole argument list. It lives apart so that the image
+// commands start without loading the video libraries.
+#include "CliCommands.h"
 #include "platform/imaging/ImageMemory.h"
 
 #include <QCoreApplication>
@@ -13,5 +14,5 @@ int main(int argc, char* argv[])
     QTextStream err(stderr);
     QStringList args = QCoreApplication::arguments();
     args.removeFirst();
-    return fw::cli::runGrab(args, out, err);
+    return fw::cli::runVideoCommand(args, out, err);
 }

@@ -13,7 +13,8 @@
 
 namespace {
 
-/// Replaces this process by the video tool beside the executable, with the same arguments.
+/// Replaces this process by the video tool beside the executable, with the same arguments
+/// (the command's name first).
 int startGrabTool(const QStringList& args, QTextStream& out, QTextStream& err)
 {
     const QString tool = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("framewell-cli-grab"));
@@ -27,7 +28,7 @@ int startGrabTool(const QStringList& args, QTextStream& out, QTextStream& err)
     out.flush();
     err.flush();
     execv(argv[0], argv.data());
-    err << "framewell-cli: grab: cannot start " << QDir::toNativeSeparators(tool) << ": " << std::strerror(errno) << "\n";
+    err << "framewell-cli: " << args.value(0) << ": cannot start " << QDir::toNativeSeparators(tool) << ": " << std::strerror(errno) << "\n";
     return fw::cli::kExitFailure;
 }
 

@@ -1,6 +1,7 @@
 // The "GIF animator" page: its controls and their wiring. The handlers live in
 // GifAnimatorPageImages.cpp (the list commands), GifAnimatorPageView.cpp (the frame view and
-// the settings) and GifAnimatorPageTransition.cpp ("Add", "Demo" and the loops).
+// the settings), GifAnimatorPageTransition.cpp ("Add", "Demo" and the loops) and
+// GifAnimatorPageExport.cpp (preview, Save GIF, import, split, AVI export).
 #include "GifAnimatorPage.h"
 
 #include "CaptionListBox.h"
@@ -164,11 +165,6 @@ QWidget* GifAnimatorPage::buildToolRow()
     btGIFpreview = new QPushButton(QStringLiteral("Preview"));
     btGIFpreview->setCheckable(true);
     layout->addWidget(btGIFpreview);
-    // Split, AVI export and the preview's on branch are the GIF saving and export commands;
-    // their buttons show when those commands are connected.
-    SplitGIF->hide();
-    SpeedButton24->hide();
-    btGIFpreview->hide();
     return row;
 }
 
@@ -327,6 +323,9 @@ void GifAnimatorPage::connectControls()
     connect(orderBackward, &QRadioButton::clicked, this, &GifAnimatorPage::RadioGroup1Click);
     connect(SpeedButton2, &QPushButton::clicked, this, &GifAnimatorPage::SpeedButton2Click);
     connect(SpeedButton27, &QPushButton::clicked, this, &GifAnimatorPage::SpeedButton27Click);
+    connect(btGIFpreview, &QPushButton::clicked, this, &GifAnimatorPage::btGIFpreviewClick);
+    connect(SplitGIF, &QToolButton::clicked, this, &GifAnimatorPage::SplitGIFClick);
+    connect(SpeedButton24, &QToolButton::clicked, this, &GifAnimatorPage::SpeedButton24Click);
 }
 
 bool GifAnimatorPage::eventFilter(QObject* watched, QEvent* event)

@@ -3,6 +3,8 @@
 #include "GifProject.h"
 #include "ProjectCommands.h"
 
+#include "platform/imaging/WriteOptions.h"
+
 #include <QWidget>
 
 #include <functional>
@@ -88,6 +90,10 @@ public:
         /// Registers a running loop with the main window: `stop` ends it. The returned function
         /// unregisters it. Optional.
         std::function<std::function<void()>(std::function<void()> stop)> registerLoop;
+        /// The frame strip's captions (split proposes the first + ".jpg").
+        std::function<QStringList()> frameCaptions;
+        /// The output resolution in dots per inch (split writes it into its files).
+        std::function<int()> resolution;
     };
 
     explicit GifAnimatorPage(Links links, QWidget* parent = nullptr);
@@ -114,6 +120,11 @@ public:
     void ShowCurrentImage();
     /// The preview's off branch: the frame view's tab comes back, the player is emptied.
     void StopPreview();
+    /// File > Open of a ".gif" file: its frames join the project (GifImport.h), position 0 is
+    /// shown. Refused while a loop of the page runs.
+    void ImportGIF(const QString& path);
+    /// File > "Save GIF": the animated GIF of the project (ProjectGifSave.h).
+    void SaveGIF();
 
     // Handlers, named after their controls.
     void SpeedButton23Click(); ///< load captured frames
@@ -139,6 +150,9 @@ public:
     void RadioGroup1Click();
     void SpeedButton2Click();  ///< "Add": the transition generator
     void SpeedButton27Click(); ///< "Demo": the transition effects window
+    void btGIFpreviewClick();  ///< "Preview" on (plays the composed images) or off
+    void SplitGIFClick();      ///< every project image to its own numbered file
+    void SpeedButton24Click(); ///< "Export To AVI"
 
     // Controls.
     QToolButton* SpeedButton23;
@@ -147,15 +161,15 @@ public:
     QToolButton* SpeedButton18;
     QToolButton* SpeedButton22;
     CaptionListBox* ListBox3;
-    QPushButton* btGIFpreview; ///< "Preview" toggle: its command joins with the GIF preview
+    QPushButton* btGIFpreview; ///< "Preview" toggle
     QToolButton* SpeedButton15;
     QToolButton* SpeedButton16;
     QToolButton* SpeedButton19;
     QToolButton* SpeedButton26;
     QToolButton* SpeedButton20;
     QToolButton* SpeedButton21;
-    QToolButton* SplitGIF;     ///< its command joins with GIF saving
-    QToolButton* SpeedButton24; ///< its command joins with the AVI export
+    QToolButton* SplitGIF;
+    QToolButton* SpeedButton24;
     QGroupBox* globalGroup;
     QLineEdit* GSizeW;
     fw::widgets::UpDown* GSizeWUp;
@@ -200,6 +214,9 @@ private:
     void centreFrameView();
     /// Shows a command's errors: warnings of bad input with a single Yes button, failures as errors.
     void report(const CommandResult& result);
+    /// The checks of the preview, Save GIF and the AVI export: the global size must have an
+    /// area (else the warning of "Add"); false after showing why not.
+    bool globalSizeUsable();
 
     /// Runs a loop that lets events run: the project is locked, the loop is registered with the
     /// main window, and `hooks` get progress, the event step and the stop flag.
@@ -211,6 +228,8 @@ private:
     bool loopRunning_ = false;
     bool stopRequested_ = false;
     GifCommandState lastState_;
+    bool smallerFile_ = false;                 ///< the GIF dialog's "Smaller file", kept for the run
+    fw::imaging::WriteOptions splitOptions_;   ///< the split dialog's per-type settings
 };
 
 } // namespace fw::gif

@@ -34,6 +34,8 @@ public:
 
 void GifAnimatorPage::report(const CommandResult& result)
 {
+    for (const QString& warning : result.warnings)
+        links_.prompts->warnYes(this, warning);
     for (const QString& error : result.errors) {
         if (error == emptyGlobalSizeWarning())
             links_.prompts->warnYes(this, error);

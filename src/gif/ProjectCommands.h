@@ -36,10 +36,12 @@ struct LoopHooks {
 };
 
 /// The outcome of a command that reads or writes project images: the errors to show
-/// (each names the file and the reason), in the order they happened.
+/// (each names the file and the reason), in the order they happened, and warnings (shown with
+/// a single Yes button) about input that left nothing or only part to do.
 struct CommandResult {
     QStringList errors;
-    int added = 0; ///< entries added
+    QStringList warnings;
+    int added = 0; ///< entries added (frames or files written by the exports)
     bool ok() const { return errors.isEmpty(); }
 };
 

@@ -14,7 +14,9 @@
 #include "support/ScriptedPrompts.h"
 #include "support/TestImages.h"
 
+#include <QAction>
 #include <QComboBox>
+#include <QPushButton>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTest>
@@ -127,4 +129,45 @@ TEST(GifScreenshot, TheEffectsWindowPlaysItsResult)
         }
     }
     save(form, QStringLiteral("effects-window.png"));
+}
+
+TEST(GifScreenshot, AnOpenedGifPlaysInThePreview)
+{
+    TempDir home;
+    const QString gif = home.path(QStringLiteral("pattern.gif"));
+    const ToolResult made = runTool(QStringLiteral("ffmpeg"), {"-v", "error", "-f", "lavfi", "-i",
+                                                               "testsrc2=size=480x270:rate=5", "-frames:v", "5", "-y", gif});
+    ASSERT_TRUE(made.ok()) << made.err.toStdString();
+    ScriptedPrompts prompts;
+    AppEnvironment env;
+    env.prompts = &prompts;
+    env.documentsFolder = home.path(QStringLiteral("Documents"));
+    env.settingsPath = home.path(QStringLiteral("config/7.6.ini"));
+    env.beep = [] {};
+    TForm1 w(env);
+    w.resize(1000, 680);
+    w.show();
+    w.ControlTimerTimer();
+    EXPECT_EQ(w.mnuSaveGIF->text(), QStringLiteral("Save GIF"));
+    EXPECT_FALSE(w.mnuSaveGIF->isEnabled());
+
+    w.OpenPath(gif); // File > Open of a GIF imports it on the animator's page
+    fw::gif::GifAnimatorPage& page = *w.GifAnimator;
+    EXPECT_EQ(w.PageControl2->currentWidget(), w.TabSheet2);
+    ASSERT_EQ(page.project().count(), 5);
+    EXPECT_EQ(page.project().globalSize(), QSize(480, 270));
+    w.ControlTimerTimer();
+    EXPECT_TRUE(w.mnuSaveGIF->isEnabled());
+    ASSERT_TRUE(page.btGIFpreview->isEnabled());
+    page.btGIFpreview->click();
+    QTest::qWait(30);
+    EXPECT_TRUE(page.GIFpreview->isVisible());
+    EXPECT_TRUE(page.GIFpreview->isPlaying());
+    EXPECT_EQ(page.GIFpreview->geometry(),
+              QRect(QPoint((page.GIFframeViewTab->width() - 480) / 2, 0), QSize(480, 270)));
+    page.GIFpreview->stop();
+    page.GIFpreview->setCurrentIndex(3);
+    QTest::qWait(30);
+    save(w, QStringLiteral("gif-preview.png"));
+    EXPECT_TRUE(prompts.shown.isEmpty());
 }

@@ -41,6 +41,7 @@ struct GifFrameReader::Impl {
     QString brokenReason;
     bool truncated = false;
     bool ended = false;
+    bool growScreen = false;
     int framesRead = 0;
 
     bool fail(const QString& reason)
@@ -148,10 +149,21 @@ struct GifFrameReader::Impl {
             }
             raw.complete = subBlocks(&image);
             raw.delay = control.size() >= 6 && std::uint8_t(control[2]) >= 4 ? le16(control.constData() + 4) : 0;
-            if (screen.width() <= 0 || screen.height() <= 0) {
-                // The first frame defines a screen left at 0 (as the frame decoder does).
-                screen = QSize(int(std::min<qint64>(raw.rect.right() + 1, kMaxDimension)),
-                               int(std::min<qint64>(raw.rect.bottom() + 1, kMaxDimension)));
+            const bool past = raw.rect.right() >= screen.width() || raw.rect.bottom() >= screen.height();
+            if (screen.width() <= 0 || screen.height() <= 0 || (growScreen && past && !raw.rect.isEmpty())) {
+                // The first frame defines a screen left at 0 (as the frame decoder does); when
+                // growing, any frame past the screen widens it.
+                const QSize before = screen;
+                screen = QSize(int(std::min<qint64>(std::max(screen.width(), raw.rect.right() + 1), kMaxDimension)),
+                               int(std::min<qint64>(std::max(screen.height(), raw.rect.bottom() + 1), kMaxDimension)));
+                if (!before.isEmpty()) {
+                    try {
+                        checkDimensions(screen.width(), screen.height());
+                    } catch (const ImageError& e) {
+                        brokenReason = QStringLiteral("an image makes the screen too large: %1").arg(QString::fromStdString(e.what()));
+                        return Scan::Broken;
+                    }
+                }
                 head[6] = char(screen.width() & 0xff);
                 head[7] = char(screen.width() >> 8);
                 head[8] = char(screen.height() & 0xff);
@@ -183,6 +195,7 @@ bool GifFrameReader::open(const QString& path)
     if (!d->ownFile->open(QIODevice::ReadOnly))
         return d->fail(d->ownFile->errorString());
     d->in = d->ownFile.get();
+    d->growScreen = growScreen_;
     return d->openDevice();
 }
 
@@ -191,6 +204,7 @@ bool GifFrameReader::open(QIODevice* device, const QString& name)
     d = std::make_unique<Impl>();
     d->name = name;
     d->in = device;
+    d->growScreen = growScreen_;
     return d->openDevice();
 }
 
@@ -289,7 +303,16 @@ const QImage& GifCompositor::draw(const GifFrame& frame)
     }
     saved_ = QImage();
 
-    const QRect rect = QRect(frame.left, frame.top, frame.image.width(), frame.image.height()) & screen_.rect();
+    const QRect whole(frame.left, frame.top, frame.image.width(), frame.image.height());
+    if (!whole.isEmpty() && !screen_.rect().contains(whole)) {
+        QImage grown = allocateImage(std::max(screen_.width(), whole.right() + 1),
+                                     std::max(screen_.height(), whole.bottom() + 1), QImage::Format_BGR888);
+        grown.fill(background_);
+        for (int y = 0; y < screen_.height(); ++y)
+            std::memcpy(grown.scanLine(y), screen_.constScanLine(y), std::size_t(3 * screen_.width()));
+        screen_ = std::move(grown);
+    }
+    const QRect rect = whole & screen_.rect();
     if (frame.disposal == 3 && !rect.isEmpty())
         saved_ = screen_.copy(rect);
     const QList<QRgb> table = frame.image.colorTable();

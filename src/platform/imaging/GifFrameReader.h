@@ -35,6 +35,11 @@ public:
     /// Reads from a device the caller keeps open; `name` is used in messages.
     bool open(QIODevice* device, const QString& name);
 
+    /// Off (the default): frames are clipped to the logical screen. On: a frame reaching past
+    /// the screen grows it right and down to take the frame in whole (as files that forget to
+    /// size their screen need), and screenSize() follows. Set before open().
+    void setGrowScreen(bool grow) { growScreen_ = grow; }
+
     /// The logical screen (known once open() succeeded; a size of 0 becomes the first
     /// frame's extent when that frame is read).
     QSize screenSize() const;
@@ -51,13 +56,15 @@ public:
 private:
     struct Impl;
     std::unique_ptr<Impl> d;
+    bool growScreen_ = false;
 };
 
 /// Lays GIF frames on the logical screen as a viewer shows them: each frame is drawn at its
 /// position over what the frames before left, its transparent pixels letting the picture
 /// below show; before the next frame its disposal applies (2: its area goes back to the
 /// background colour; 3: the screen goes back to what it was before the frame). The screen
-/// starts in the background colour, which also fills what no frame covers.
+/// starts in the background colour, which also fills what no frame covers; a frame reaching
+/// past it grows it right and down (see GifFrameReader::setGrowScreen).
 class GifCompositor {
 public:
     GifCompositor(QSize screen, const QColor& background);

@@ -1,0 +1,62 @@
+#include "GifImport.h"
+
+#include "FrameDelayRules.h"
+#include "GifProject.h"
+#include "ProjectImages.h"
+
+#include "platform/imaging/GifFrameReader.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <memory>
+
+namespace fw::gif {
+
+CommandResult importGifFile(GifProject& project, const QString& path, const LoopHooks& hooks)
+{
+    CommandResult result;
+    if (!QFileInfo::exists(path))
+        return result;
+    imaging::GifFrameReader reader;
+    // Frames larger than the logical screen come in whole: the global size grows to them.
+    reader.setGrowScreen(true);
+    if (!reader.open(path)) {
+        result.errors << reader.error();
+        return result;
+    }
+    project.GifFileName = path;
+    project.GifSourceName = QFileInfo(path).fileName();
+
+    std::unique_ptr<imaging::GifCompositor> compositor;
+    imaging::GifFrame frame;
+    int last = -1;
+    while (!hooks.stepAndCheck() && reader.next(frame)) {
+        if (!compositor)
+            compositor = std::make_unique<imaging::GifCompositor>(reader.screenSize(), project.background);
+        const QImage& shown = compositor->draw(frame);
+        QString error;
+        const std::optional<int> number = writeNewProjectImage(project, shown, &error);
+        if (!number) {
+            result.errors << error;
+            break;
+        }
+        project.appendEntry(*number);
+        project.growGlobalSize(shown.size());
+        last = frame.delayCentiseconds;
+        ++result.added;
+        hooks.report(result.added);
+    }
+    if (!reader.error().isEmpty())
+        result.errors << reader.error();
+    else if (reader.truncated())
+        result.warnings << QStringLiteral("%1 ends early: its %2 complete frames were imported.")
+                               .arg(QDir::toNativeSeparators(path))
+                               .arg(result.added);
+    if (result.added > 0)
+        if (const std::optional<int> delay = importedFrameDelay(last))
+            project.FrameDelay = *delay;
+    return result;
+}
+
+} // namespace fw::gif
