@@ -35,19 +35,25 @@ im=(convert -delay 50 "${pngs[@]}" -colors 236 -loop 0 "$work/im.gif")
 fwavi=("$cli" gif "$work/fw.avi" "${avi_pngs[@]}" --delay 100)
 ffavi=(ffmpeg -v error -y -f image2 -framerate 10 -i "$avi_frames/%03d.png" -c:v msvideo1 "$work/ff.avi")
 
-declare -A t m
-names=(fw fwo ff im fwavi ffavi)
-for n in "${names[@]}"; do t[$n]="" m[$n]=""; done
-for _ in $(seq "$runs"); do
-  for n in "${names[@]}"; do
-    declare -n cmd=$n
-    /usr/bin/time -f '%e %M' -o "$work/time" "${cmd[@]}" >/dev/null
-    read -r wall kib < <(awk '{printf "%d %d\n", $1 * 1e6, $2}' "$work/time")
-    t[$n]+="$wall "
-    m[$n]+="$kib "
+declare -A t m c
+# Runs each named command $runs times, alternating: wall time, processor time (user + system,
+# all threads and children: the steadier figure on a busy machine) and peak resident set.
+measure() { # NAME...
+  for n in "$@"; do t[$n]="" m[$n]="" c[$n]=""; done
+  for _ in $(seq "$runs"); do
+    for n in "$@"; do
+      declare -n cmd=$n
+      /usr/bin/time -f '%e %M %U %S' -o "$work/time" "${cmd[@]}" >/dev/null
+      read -r wall kib cpu < <(awk '{printf "%d %d %d\n", $1 * 1e6, $2, ($3 + $4) * 1e6}' "$work/time")
+      t[$n]+="$wall "
+      m[$n]+="$kib "
+      c[$n]+="$cpu "
+    done
   done
-done
+}
+measure fw fwo ff im fwavi ffavi
 ms() { tr ' ' '\n' <<<"${t[$1]}" | grep . | median_of 0; }
+cpu() { tr ' ' '\n' <<<"${c[$1]}" | grep . | median_of 0; }
 peak() { tr ' ' '\n' <<<"${m[$1]}" | grep . | sort -n | tail -1 | awk '{printf "%d", $1 / 1024}'; }
 
 psnr_of() { # FILE SOURCE-PATTERN RATE
@@ -56,9 +62,9 @@ psnr_of() { # FILE SOURCE-PATTERN RATE
     sed -n 's/.*PSNR.* average:\([0-9.]*\).*/\1/p' | tail -1
 }
 echo "(1) 50 frames 640x360, 500 ms each, to GIF"
-printf '  %-34s %8s %9s %9s %9s\n' "" wall peak size PSNR
+printf '  %-34s %8s %8s %9s %9s %9s\n' "" wall cpu peak size PSNR
 row() { # LABEL NAME FILE
-  printf '  %-34s %5s ms %5s MiB %5s KiB %6s dB\n' "$1" "$(ms "$2")" "$(peak "$2")" "$(( $(stat -c %s "$3") / 1024 ))" \
+  printf '  %-34s %5s ms %5s ms %5s MiB %5s KiB %6s dB\n' "$1" "$(ms "$2")" "$(cpu "$2")" "$(peak "$2")" "$(( $(stat -c %s "$3") / 1024 ))" \
     "$(psnr_of "$3" "$frames/%03d.png" 2)"
 }
 row "framewell-cli gif" fw "$work/fw.gif"
@@ -67,9 +73,9 @@ row "ffmpeg palettegen + paletteuse" ff "$work/ff.gif"
 row "convert -colors 236" im "$work/im.gif"
 
 echo "(2) 100 frames 640x480 at 10 frames a second to AVI (msvideo1)"
-printf '  %-34s %5s ms %5s MiB %6s dB\n' "framewell-cli gif OUT.avi" "$(ms fwavi)" "$(peak fwavi)" \
+printf '  %-34s %5s ms %5s ms %5s MiB %6s dB\n' "framewell-cli gif OUT.avi" "$(ms fwavi)" "$(cpu fwavi)" "$(peak fwavi)" \
   "$(psnr_of "$work/fw.avi" "$avi_frames/%03d.png" 10)"
-printf '  %-34s %5s ms %5s MiB %6s dB\n' "ffmpeg -c:v msvideo1" "$(ms ffavi)" "$(peak ffavi)" \
+printf '  %-34s %5s ms %5s ms %5s MiB %6s dB\n' "ffmpeg -c:v msvideo1" "$(ms ffavi)" "$(cpu ffavi)" "$(peak ffavi)" \
   "$(psnr_of "$work/ff.avi" "$avi_frames/%03d.png" 10)"
 
 echo "(3) the GIF of (1) split to PNG files"
@@ -77,18 +83,14 @@ mkdir -p "$work/s1" "$work/s2" "$work/s3"
 split_fw=("$cli" gif "$work/s1/f.png" "$work/fw.gif")
 split_ff=(ffmpeg -v error -y -i "$work/fw.gif" "$work/s2/f%06d.png")
 split_im=(convert "$work/fw.gif" -coalesce "$work/s3/f%06d.png")
-for n in split_fw split_ff split_im; do t[$n]=""; m[$n]=""; done
-for _ in $(seq "$runs"); do
-  for n in split_fw split_ff split_im; do
-    declare -n cmd=$n
-    /usr/bin/time -f '%e %M' -o "$work/time" "${cmd[@]}" >/dev/null
-    read -r wall kib < <(awk '{printf "%d %d\n", $1 * 1e6, $2}' "$work/time")
-    t[$n]+="$wall "
-    m[$n]+="$kib "
-  done
-done
-printf '  %-34s %5s ms (%s files)\n' "framewell-cli gif OUT.png" "$(ms split_fw)" "$(ls "$work/s1" | wc -l)"
-printf '  %-34s %5s ms (%s files)\n' "ffmpeg -i" "$(ms split_ff)" "$(ls "$work/s2" | wc -l)"
-printf '  %-34s %5s ms (%s files)\n' "convert -coalesce" "$(ms split_im)" "$(ls "$work/s3" | wc -l)"
+measure split_fw split_ff split_im
+# Our files are flushed to the disk before they take their names (files saved for the user);
+# the peers do not flush.
+split_row() { # LABEL NAME FOLDER
+  printf '  %-34s %5s ms %5s ms %5s KiB (%s files)\n' "$1" "$(ms "$2")" "$(cpu "$2")" "$(du -sk "$3" | cut -f1)" "$(ls "$3" | wc -l)"
+}
+split_row "framewell-cli gif OUT.png" split_fw "$work/s1"
+split_row "ffmpeg -i" split_ff "$work/s2"
+split_row "convert -coalesce" split_im "$work/s3"
 echo "(whole processes, median of $runs, alternating; peak = largest resident set; PSNR of the"
 echo " shown RGB frames against the sources; load average $(cut -d' ' -f1 /proc/loadavg))"

@@ -5,6 +5,7 @@
 #include "ProjectImages.h"
 
 #include "platform/imaging/GifFrameReader.h"
+#include "platform/imaging/PaletteSearch.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -12,6 +13,36 @@
 #include <memory>
 
 namespace fw::gif {
+
+namespace {
+
+/// The shown frame (BGR888) as a palette picture when it has at most 256 colours, as GIF
+/// frames mostly do: a third of the bytes to store, read and write again, the same pixels.
+/// Otherwise the frame itself.
+QImage compactFrame(const QImage& shown)
+{
+    imaging::SmallColourTable table;
+    QImage indexed(shown.size(), QImage::Format_Indexed8);
+    if (indexed.isNull())
+        return shown;
+    for (int y = 0; y < shown.height(); ++y) {
+        const uchar* src = shown.constScanLine(y);
+        uchar* dst = indexed.scanLine(y);
+        for (int x = 0; x < shown.width(); ++x, src += 3) {
+            const int i = table.findOrAdd(imaging::packBgr(src), 256);
+            if (i < 0)
+                return shown;
+            dst[x] = uchar(i);
+        }
+    }
+    QList<QRgb> colours(table.count());
+    for (int i = 0; i < table.count(); ++i)
+        colours[i] = 0xff000000u | table.colour(i);
+    indexed.setColorTable(colours);
+    return indexed;
+}
+
+} // namespace
 
 CommandResult importGifFile(GifProject& project, const QString& path, const LoopHooks& hooks)
 {
@@ -36,7 +67,7 @@ CommandResult importGifFile(GifProject& project, const QString& path, const Loop
             compositor = std::make_unique<imaging::GifCompositor>(reader.screenSize(), project.background);
         const QImage& shown = compositor->draw(frame);
         QString error;
-        const std::optional<int> number = writeNewProjectImage(project, shown, &error);
+        const std::optional<int> number = writeNewProjectImage(project, compactFrame(shown), &error);
         if (!number) {
             result.errors << error;
             break;
