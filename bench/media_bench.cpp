@@ -1,10 +1,15 @@
 // The FFmpeg player engine on a 2-minute 1920x1080 H.264 clip at 25 fps with a keyframe every
-// 10 s: one exact seek into the middle of a GOP, opening a file up to its first picture, and
-// the processor time taken by playing in real time. bench/compare_grab.sh compares sampling
-// a range with the ffmpeg program.
+// 10 s: one exact seek into the middle of a GOP, steps forward and back, opening a file up to
+// its first picture, and the processor time taken by playing in real time.
+// bench/compare_grab.sh compares sampling a range with the ffmpeg program; bench/media_clips.sh
+// runs this program on the three benchmark clips.
 //
-// The clip is made with ffmpeg on first use (or taken from FW_BENCH_CLIP).
+// The clip is taken from FW_BENCH_CLIP, else made with ffmpeg on first use (x264 ultrafast, the
+// cheapest H.264 to decode). FW_BENCH_CACHE_MB sets the decoded-frame cache's bound and
+// FW_BENCH_SKIP=0 stops skipping non-reference pictures; both at 0 give the decoder without
+// either, which decodes every picture from the keyframe on each seek.
 
+#include "platform/media/FfmpegPlayer.h"
 #include "platform/media/MediaPlayer.h"
 
 #include <QCoreApplication>
@@ -17,8 +22,13 @@
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <fstream>
+#include <vector>
 
 using namespace fw::media;
 
@@ -29,29 +39,66 @@ QString clipPath()
     const QString fromEnv = qEnvironmentVariable("FW_BENCH_CLIP");
     if (!fromEnv.isEmpty())
         return fromEnv;
-    const QString path = QCoreApplication::applicationDirPath() + QStringLiteral("/bench-clip-1080p-120s-g250.mp4");
+    const QString path = QCoreApplication::applicationDirPath() + QStringLiteral("/bench-clip-1080p-120s-g250-ultrafast.mp4");
     if (!QFileInfo::exists(path)) {
         std::fprintf(stderr, "making %s with ffmpeg...\n", qPrintable(path));
         QProcess::execute(QStringLiteral("ffmpeg"),
                           {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("lavfi"),
                            QStringLiteral("-i"), QStringLiteral("testsrc2=size=1920x1080:rate=25:duration=120"), QStringLiteral("-c:v"),
                            QStringLiteral("libx264"), QStringLiteral("-preset"), QStringLiteral("ultrafast"), QStringLiteral("-g"),
-                           QStringLiteral("250"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), path});
+                           QStringLiteral("250"), QStringLiteral("-sc_threshold"), QStringLiteral("0"), QStringLiteral("-pix_fmt"),
+                           QStringLiteral("yuv420p"), path});
     }
     return path;
 }
 
-std::unique_ptr<MediaPlayer> connected(const QString& path)
+std::unique_ptr<FfmpegPlayer> connected(const QString& path)
 {
-    auto player = createPlayer();
+    auto player = std::make_unique<FfmpegPlayer>();
     player->setInputFile(path);
     player->setFrameGrabbing(true);
     player->setRenderAudio(true);
+    bool ok = false;
+    const int megabytes = qEnvironmentVariableIntValue("FW_BENCH_CACHE_MB", &ok);
+    if (ok)
+        player->setFrameCacheLimit(std::int64_t(megabytes) << 20);
+    if (qEnvironmentVariable("FW_BENCH_SKIP") == QLatin1String("0"))
+        player->setSkipNonReference(false);
     if (!player->connectPlayer()) {
         std::fprintf(stderr, "%s\n", qPrintable(player->lastError()));
         return nullptr;
     }
     return player;
+}
+
+/// One frame's duration, as the player window steps in frame format.
+MediaTime frameStep(const MediaPlayer& player)
+{
+    return player.frameCount() > 0 ? player.duration() / player.frameCount() : kUnitsPerSecond / 25;
+}
+
+double msSince(std::chrono::steady_clock::time_point t0)
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+}
+
+/// The value below which the given share of the sorted values lie (nearest rank).
+double percentile(std::vector<double> v, double share)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    const size_t rank = size_t(std::max(1.0, std::ceil(share * double(v.size()))));
+    return v[std::min(rank, v.size()) - 1];
+}
+
+/// Resident memory of the process in MiB.
+double residentMiB()
+{
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0, resident = 0;
+    statm >> pages >> resident;
+    return double(resident) * double(sysconf(_SC_PAGESIZE)) / double(1 << 20);
 }
 
 double cpuSeconds()
@@ -61,21 +108,24 @@ double cpuSeconds()
     return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
-/// One exact seek to 57.3 s (7.3 s past the keyframe at 50 s: 183 frames decoded, one
-/// converted), each time from the start so no decoded state is reused.
+/// One exact seek to 57.3 s (7.3 s past the keyframe at 50 s: 183 frames to reach, one
+/// converted), each time on a newly opened file so no decoded picture is reused.
 void BM_SeekTo57_3(benchmark::State& state)
 {
-    auto player = connected(clipPath());
-    if (!player) {
-        state.SkipWithError("cannot open the clip");
-        return;
-    }
     for (auto _ : state) {
         state.PauseTiming();
-        player->seekAndWait(0);
+        auto player = connected(clipPath());
+        if (!player) {
+            state.SkipWithError("cannot open the clip");
+            return;
+        }
         state.ResumeTiming();
         player->seekAndWait(573 * kUnitsPerSecond / 10);
         benchmark::DoNotOptimize(player->currentFrame());
+        state.PauseTiming();
+        state.counters["decoded_frames"] = double(player->decoderStats().decodedFrames);
+        player.reset();
+        state.ResumeTiming();
     }
 }
 BENCHMARK(BM_SeekTo57_3)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
@@ -84,42 +134,124 @@ BENCHMARK(BM_SeekTo57_3)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealT
 /// decodes the 25 frames in between instead of going back to the keyframe. Time per step.
 void BM_StepForward1s(benchmark::State& state)
 {
-    auto player = connected(clipPath());
-    if (!player) {
-        state.SkipWithError("cannot open the clip");
-        return;
-    }
     for (auto _ : state) {
         state.PauseTiming();
+        auto player = connected(clipPath());
+        if (!player) {
+            state.SkipWithError("cannot open the clip");
+            return;
+        }
         player->seekAndWait(50 * kUnitsPerSecond);
         state.ResumeTiming();
         for (int s = 51; s <= 59; ++s)
             player->seekAndWait(s * kUnitsPerSecond);
+        state.PauseTiming();
+        player.reset();
+        state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * 9);
     state.counters["ms_per_step"] = benchmark::Counter(double(state.iterations() * 9), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_StepForward1s)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
-/// Stepping back 1 s at a time (59 s, 58 s, ... 51 s): each step goes back to the keyframe at
-/// 50 s and decodes forward.
+/// Stepping back 1 s at a time (59 s, 58 s, ... 51 s) from the keyframe at 60 s, on a newly
+/// opened file each time. Without the cache every step decodes from the keyframe at 50 s.
 void BM_StepBack1s(benchmark::State& state)
 {
-    auto player = connected(clipPath());
-    if (!player) {
-        state.SkipWithError("cannot open the clip");
-        return;
-    }
     for (auto _ : state) {
         state.PauseTiming();
+        auto player = connected(clipPath());
+        if (!player) {
+            state.SkipWithError("cannot open the clip");
+            return;
+        }
         player->seekAndWait(60 * kUnitsPerSecond);
         state.ResumeTiming();
         for (int s = 59; s >= 51; --s)
             player->seekAndWait(s * kUnitsPerSecond);
+        state.PauseTiming();
+        player.reset();
+        state.ResumeTiming();
     }
     state.counters["ms_per_step"] = benchmark::Counter(double(state.iterations() * 9), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_StepBack1s)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+/// Holding the step-back button in frame format from the last frame of the GOP from 50 s to
+/// 60 s down to its keyframe (249 steps), on a newly opened file. The first step may decode its
+/// segment; median_ms and p95_ms are those of the steps after it. peak_growth_mib is the most
+/// resident memory the walk added to the opened player.
+void BM_StepBackOneFrame(benchmark::State& state)
+{
+    for (auto _ : state) {
+        auto player = connected(clipPath());
+        if (!player) {
+            state.SkipWithError("cannot open the clip");
+            return;
+        }
+        const MediaTime step = frameStep(*player);
+        player->seekAndWait(60 * kUnitsPerSecond - step); // the last frame before 60 s
+        const double rss0 = residentMiB();
+        double peak = rss0;
+        const std::int64_t decoded0 = player->decoderStats().decodedFrames;
+        std::vector<double> times;
+        double total = 0;
+        for (MediaTime p = player->position(); p - step >= 50 * kUnitsPerSecond; p = player->position()) {
+            const auto t0 = std::chrono::steady_clock::now();
+            player->seekAndWait(p - step);
+            benchmark::DoNotOptimize(player->currentFrame());
+            times.push_back(msSince(t0));
+            total += times.back();
+            peak = std::max(peak, residentMiB());
+        }
+        state.SetIterationTime(total / 1000.0);
+        const DecoderStats stats = player->decoderStats();
+        const std::vector<double> after(times.begin() + std::min<size_t>(1, times.size()), times.end());
+        state.counters["steps"] = double(times.size());
+        state.counters["first_ms"] = times.empty() ? 0 : times.front();
+        state.counters["median_ms"] = percentile(after, 0.5);
+        state.counters["p95_ms"] = percentile(after, 0.95);
+        state.counters["max_ms"] = percentile(after, 1.0);
+        state.counters["decoded_frames"] = double(stats.decodedFrames - decoded0);
+        state.counters["cache_mib"] = double(stats.cachedBytes) / double(1 << 20);
+        state.counters["cache_limit_mib"] = double(stats.cacheLimit) / double(1 << 20);
+        state.counters["peak_growth_mib"] = peak - rss0;
+    }
+}
+BENCHMARK(BM_StepBackOneFrame)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+
+/// Memory while stepping anywhere: one frame back over three GOP boundaries (from 79.96 s to
+/// 49 s, 775 steps), then jumps back and forth across the clip. peak_growth_mib is the most
+/// resident memory added to the opened player, against the cache's bound.
+void BM_MemoryWhileStepping(benchmark::State& state)
+{
+    for (auto _ : state) {
+        auto player = connected(clipPath());
+        if (!player) {
+            state.SkipWithError("cannot open the clip");
+            return;
+        }
+        const MediaTime step = frameStep(*player);
+        const double rss0 = residentMiB();
+        double peak = rss0;
+        player->seekAndWait(80 * kUnitsPerSecond - step);
+        for (MediaTime p = player->position(); p - step >= 49 * kUnitsPerSecond; p = player->position()) {
+            player->seekAndWait(p - step);
+            peak = std::max(peak, residentMiB());
+        }
+        for (int s : {110, 5, 95, 33, 57, 56, 119, 1})
+            for (int k = 0; k < 30; ++k) {
+                player->seekAndWait(s * kUnitsPerSecond - k * step);
+                peak = std::max(peak, residentMiB());
+            }
+        const DecoderStats stats = player->decoderStats();
+        state.counters["peak_growth_mib"] = peak - rss0;
+        state.counters["cache_mib"] = double(stats.cachedBytes) / double(1 << 20);
+        state.counters["cache_limit_mib"] = double(stats.cacheLimit) / double(1 << 20);
+        state.counters["hits"] = double(stats.cacheHits);
+    }
+}
+BENCHMARK(BM_MemoryWhileStepping)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
 /// Open the file, build the decoder and have the first picture as an image.
 void BM_OpenToFirstFrame(benchmark::State& state)

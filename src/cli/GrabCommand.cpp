@@ -150,6 +150,9 @@ int runGrab(const QStringList& args, QTextStream& out, QTextStream& err)
     player->setInputFile(video);
     player->setFrameGrabbing(true);
     player->setRenderAudio(false);
+    // Samples only go forward: keeping decoded pictures for steps back would cost memory and
+    // keep the pictures before each sample from being skipped.
+    player->setFrameCacheLimit(0);
     if (!player->connectPlayer()) {
         err << "framewell-cli grab: " << player->lastError() << "\n";
         return kExitFailure;
