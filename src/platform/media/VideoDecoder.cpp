@@ -125,6 +125,7 @@ struct VideoDecoder::Impl {
     bool showingCached = false;
     std::int64_t pictureBytes = 0; ///< memory of one decoded picture, from the first one
     MediaTime focus = 0;           ///< the cache keeps pictures near this time first
+    MediaTime keepBefore = 0;      ///< how far before a target a backward seek keeps pictures
 
     // Skipping non-reference pictures. Packets with a pts below skipBelow go to the decoder
     // with AVDISCARD_NONREF. A picture is known exact when its time lies above every pts sent
@@ -589,9 +590,17 @@ struct VideoDecoder::Impl {
             return true;
         }
         const MediaTime span = fullDecodeSpan(backward);
-        // Walking back, keep the pictures before the target rather than those after it.
-        focus = backward ? t - span / 2 : t;
-        return decodeTo(t, span);
+        keepBefore = backward ? span : 0;
+        const bool ok = decodeTo(t, span);
+        keepBefore = 0;
+        return ok;
+    }
+
+    /// Where the cache keeps pictures while decoding from `from` to t: around t, or walking
+    /// back, around the middle of what it will keep before t rather than the pictures after it.
+    void aimFocus(MediaTime t, MediaTime from)
+    {
+        focus = t - std::clamp<MediaTime>(t - from, 0, keepBefore) / 2;
     }
 
     /// Moves the decoder itself to t, skipping non-reference pictures that lie more than
@@ -632,6 +641,7 @@ struct VideoDecoder::Impl {
         // forward would leave a gap in it, so restart the demuxer instead.
         const bool soundAhead = audioSink && audioDecoded && audioDecodedTo > t;
         if (!restart && !soundAhead && canDecodeForward(t)) {
+            aimFocus(t, currentT);
             decodeForwardTo(t);
             return true;
         }
@@ -665,6 +675,7 @@ struct VideoDecoder::Impl {
                     currentClean = lastClean;
                     haveCurrent = true;
                     imageValid = false;
+                    aimFocus(t, firstT);
                     decodeForwardTo(t);
                     return true;
                 }
@@ -678,7 +689,6 @@ struct VideoDecoder::Impl {
     {
         if (!showingCached)
             return true;
-        focus = cachedT;
         return decodeTo(cachedT, 2 * frameStep);
     }
 
