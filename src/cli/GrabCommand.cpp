@@ -148,15 +148,15 @@ int runGrab(const QStringList& args, QTextStream& out, QTextStream& err)
     const QString video = files.first();
     auto player = createPlayer();
     player->setInputFile(video);
-    player->setFrameGrabbing(true);
     player->setRenderAudio(false);
-    // Samples only go forward: keeping decoded pictures for steps back would cost memory and
-    // keep the pictures before each sample from being skipped.
+    // Samples only go forward: pictures kept for stepping back would only cost memory.
     player->setFrameCacheLimit(0);
     if (!player->connectPlayer()) {
         err << "framewell-cli grab: " << player->lastError() << "\n";
         return kExitFailure;
     }
+    // Grabbing from here on: the first picture, shown on opening, is never converted.
+    player->setFrameGrabbing(true);
     MediaTime duration = player->duration();
     if (duration == 0)
         duration = 1;

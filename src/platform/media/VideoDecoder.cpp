@@ -655,6 +655,9 @@ struct VideoDecoder::Impl {
             const MediaTime from = std::max<MediaTime>(t - backoff, 0);
             bool ok = false;
             restartAt(toStream(from), toBytes, ok);
+            // The current picture is replaced by the first one of the new pass, or lost.
+            haveCurrent = currentCacheable = false;
+            imageValid = false;
             if (!ok)
                 return false;
             MediaTime firstT = 0;
