@@ -299,6 +299,8 @@ TEST(FfmpegPlayer, DamagedFilesFailCleanlyOrPlay)
             }
             for (double t : {2.5, 0.3, 3.9, 1.0})
                 player->seekAndWait(seconds(t));
+            for (int k = 0; k < 8; ++k) // steps back through the decoded-frame cache
+                player->seekAndWait(seconds(2.0 - 0.04 * k));
             player->run();
             QTest::qWait(50);
             player->seekAndWait(seconds(0.7)); // a seek while playing
