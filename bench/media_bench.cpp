@@ -108,79 +108,72 @@ double cpuSeconds()
     return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
+/// Times `work` on a newly opened player (after `prepare`), once per iteration: wall time as
+/// the iteration's time, and counters with the medians over the iterations of the wall and
+/// processor time (all threads) divided by `steps`, and of the pictures decoded.
+template <typename Prepare, typename Work>
+void timeOnFreshPlayer(benchmark::State& state, int steps, Prepare prepare, Work work)
+{
+    std::vector<double> wall, cpu, decoded;
+    for (auto _ : state) {
+        auto player = connected(clipPath());
+        if (!player) {
+            state.SkipWithError("cannot open the clip");
+            return;
+        }
+        prepare(*player);
+        const std::int64_t decoded0 = player->decoderStats().decodedFrames;
+        const auto t0 = std::chrono::steady_clock::now();
+        const double c0 = cpuSeconds();
+        work(*player);
+        cpu.push_back(1000.0 * (cpuSeconds() - c0) / steps);
+        wall.push_back(msSince(t0) / steps);
+        decoded.push_back(double(player->decoderStats().decodedFrames - decoded0));
+        state.SetIterationTime(wall.back() * steps / 1000.0);
+    }
+    state.counters["ms_per_step"] = percentile(wall, 0.5);
+    state.counters["cpu_ms_per_step"] = percentile(cpu, 0.5);
+    state.counters["decoded_frames"] = percentile(decoded, 0.5);
+}
+
 /// One exact seek to 57.3 s (7.3 s past the keyframe at 50 s: 183 frames to reach, one
 /// converted), each time on a newly opened file so no decoded picture is reused.
 void BM_SeekTo57_3(benchmark::State& state)
 {
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto player = connected(clipPath());
-        if (!player) {
-            state.SkipWithError("cannot open the clip");
-            return;
-        }
-        state.ResumeTiming();
-        player->seekAndWait(573 * kUnitsPerSecond / 10);
-        benchmark::DoNotOptimize(player->currentFrame());
-        state.PauseTiming();
-        state.counters["decoded_frames"] = double(player->decoderStats().decodedFrames);
-        player.reset();
-        state.ResumeTiming();
-    }
+    timeOnFreshPlayer(state, 1, [](FfmpegPlayer&) {}, [](FfmpegPlayer& p) {
+        p.seekAndWait(573 * kUnitsPerSecond / 10);
+        benchmark::DoNotOptimize(p.currentFrame());
+    });
 }
-BENCHMARK(BM_SeekTo57_3)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_SeekTo57_3)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
 
 /// Stepping forward 1 s at a time inside a GOP (51 s, 52 s, ... 59 s from 50 s): each step
-/// decodes the 25 frames in between instead of going back to the keyframe. Time per step.
+/// decodes the 25 frames in between instead of going back to the keyframe.
 void BM_StepForward1s(benchmark::State& state)
 {
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto player = connected(clipPath());
-        if (!player) {
-            state.SkipWithError("cannot open the clip");
-            return;
-        }
-        player->seekAndWait(50 * kUnitsPerSecond);
-        state.ResumeTiming();
+    timeOnFreshPlayer(state, 9, [](FfmpegPlayer& p) { p.seekAndWait(50 * kUnitsPerSecond); }, [](FfmpegPlayer& p) {
         for (int s = 51; s <= 59; ++s)
-            player->seekAndWait(s * kUnitsPerSecond);
-        state.PauseTiming();
-        player.reset();
-        state.ResumeTiming();
-    }
-    state.SetItemsProcessed(state.iterations() * 9);
-    state.counters["ms_per_step"] = benchmark::Counter(double(state.iterations() * 9), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+            p.seekAndWait(s * kUnitsPerSecond);
+    });
 }
-BENCHMARK(BM_StepForward1s)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_StepForward1s)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
 
 /// Stepping back 1 s at a time (59 s, 58 s, ... 51 s) from the keyframe at 60 s, on a newly
 /// opened file each time. Without the cache every step decodes from the keyframe at 50 s.
 void BM_StepBack1s(benchmark::State& state)
 {
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto player = connected(clipPath());
-        if (!player) {
-            state.SkipWithError("cannot open the clip");
-            return;
-        }
-        player->seekAndWait(60 * kUnitsPerSecond);
-        state.ResumeTiming();
+    timeOnFreshPlayer(state, 9, [](FfmpegPlayer& p) { p.seekAndWait(60 * kUnitsPerSecond); }, [](FfmpegPlayer& p) {
         for (int s = 59; s >= 51; --s)
-            player->seekAndWait(s * kUnitsPerSecond);
-        state.PauseTiming();
-        player.reset();
-        state.ResumeTiming();
-    }
-    state.counters["ms_per_step"] = benchmark::Counter(double(state.iterations() * 9), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+            p.seekAndWait(s * kUnitsPerSecond);
+    });
 }
-BENCHMARK(BM_StepBack1s)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_StepBack1s)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
 
 /// Holding the step-back button in frame format from the last frame of the GOP from 50 s to
 /// 60 s down to its keyframe (249 steps), on a newly opened file. The first step may decode its
-/// segment; median_ms and p95_ms are those of the steps after it. peak_growth_mib is the most
-/// resident memory the walk added to the opened player.
+/// segment; median_ms and p95_ms are those of the steps after it (wall time), cpu_median_ms
+/// and cpu_p95_ms the processor time of all the process's threads in them (less disturbed on a
+/// busy machine). peak_growth_mib is the most resident memory the walk added to the player.
 void BM_StepBackOneFrame(benchmark::State& state)
 {
     for (auto _ : state) {
@@ -194,24 +187,29 @@ void BM_StepBackOneFrame(benchmark::State& state)
         const double rss0 = residentMiB();
         double peak = rss0;
         const std::int64_t decoded0 = player->decoderStats().decodedFrames;
-        std::vector<double> times;
+        std::vector<double> times, cpu;
         double total = 0;
         for (MediaTime p = player->position(); p - step >= 50 * kUnitsPerSecond; p = player->position()) {
             const auto t0 = std::chrono::steady_clock::now();
+            const double c0 = cpuSeconds();
             player->seekAndWait(p - step);
             benchmark::DoNotOptimize(player->currentFrame());
             times.push_back(msSince(t0));
+            cpu.push_back(1000.0 * (cpuSeconds() - c0));
             total += times.back();
             peak = std::max(peak, residentMiB());
         }
         state.SetIterationTime(total / 1000.0);
         const DecoderStats stats = player->decoderStats();
         const std::vector<double> after(times.begin() + std::min<size_t>(1, times.size()), times.end());
+        const std::vector<double> cpuAfter(cpu.begin() + std::min<size_t>(1, cpu.size()), cpu.end());
         state.counters["steps"] = double(times.size());
         state.counters["first_ms"] = times.empty() ? 0 : times.front();
         state.counters["median_ms"] = percentile(after, 0.5);
         state.counters["p95_ms"] = percentile(after, 0.95);
         state.counters["max_ms"] = percentile(after, 1.0);
+        state.counters["cpu_median_ms"] = percentile(cpuAfter, 0.5);
+        state.counters["cpu_p95_ms"] = percentile(cpuAfter, 0.95);
         state.counters["decoded_frames"] = double(stats.decodedFrames - decoded0);
         state.counters["cache_mib"] = double(stats.cachedBytes) / double(1 << 20);
         state.counters["cache_limit_mib"] = double(stats.cacheLimit) / double(1 << 20);
