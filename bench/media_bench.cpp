@@ -110,12 +110,14 @@ double cpuSeconds()
 
 /// Times `work` on a newly opened player (after `prepare`), once per iteration: wall time as
 /// the iteration's time, and counters with the medians over the iterations of the wall and
-/// processor time (all threads) divided by `steps`, and of the pictures decoded.
+/// processor time (all threads) divided by `steps`, of the pictures decoded, and of the
+/// resident memory the player holds afterwards (from before it opened the file).
 template <typename Prepare, typename Work>
 void timeOnFreshPlayer(benchmark::State& state, int steps, Prepare prepare, Work work)
 {
-    std::vector<double> wall, cpu, decoded;
+    std::vector<double> wall, cpu, decoded, memory;
     for (auto _ : state) {
+        const double rss0 = residentMiB();
         auto player = connected(clipPath());
         if (!player) {
             state.SkipWithError("cannot open the clip");
@@ -129,11 +131,13 @@ void timeOnFreshPlayer(benchmark::State& state, int steps, Prepare prepare, Work
         cpu.push_back(1000.0 * (cpuSeconds() - c0) / steps);
         wall.push_back(msSince(t0) / steps);
         decoded.push_back(double(player->decoderStats().decodedFrames - decoded0));
+        memory.push_back(residentMiB() - rss0);
         state.SetIterationTime(wall.back() * steps / 1000.0);
     }
     state.counters["ms_per_step"] = percentile(wall, 0.5);
     state.counters["cpu_ms_per_step"] = percentile(cpu, 0.5);
     state.counters["decoded_frames"] = percentile(decoded, 0.5);
+    state.counters["player_mib"] = percentile(memory, 0.5);
 }
 
 /// One exact seek to 57.3 s (7.3 s past the keyframe at 50 s: 183 frames to reach, one
@@ -170,7 +174,7 @@ void BM_StepBack1s(benchmark::State& state)
 BENCHMARK(BM_StepBack1s)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
 
 /// Holding the step-back button in frame format from the last frame of the GOP from 50 s to
-/// 60 s down to its keyframe (249 steps), on a newly opened file. The first step may decode its
+/// 60 s down to its keyframe (249 steps, or FW_BENCH_STEPS), on a newly opened file. The first step may decode its
 /// segment; median_ms and p95_ms are those of the steps after it (wall time), cpu_median_ms
 /// and cpu_p95_ms the processor time of all the process's threads in them (less disturbed on a
 /// busy machine). peak_growth_mib is the most resident memory the walk added to the player.
@@ -183,13 +187,15 @@ void BM_StepBackOneFrame(benchmark::State& state)
             return;
         }
         const MediaTime step = frameStep(*player);
+        const int maxSteps = qEnvironmentVariableIsSet("FW_BENCH_STEPS") ? qEnvironmentVariableIntValue("FW_BENCH_STEPS") : 1 << 30;
         player->seekAndWait(60 * kUnitsPerSecond - step); // the last frame before 60 s
         const double rss0 = residentMiB();
         double peak = rss0;
         const std::int64_t decoded0 = player->decoderStats().decodedFrames;
         std::vector<double> times, cpu;
         double total = 0;
-        for (MediaTime p = player->position(); p - step >= 50 * kUnitsPerSecond; p = player->position()) {
+        for (MediaTime p = player->position(); p - step >= 50 * kUnitsPerSecond && int(times.size()) < maxSteps;
+             p = player->position()) {
             const auto t0 = std::chrono::steady_clock::now();
             const double c0 = cpuSeconds();
             player->seekAndWait(p - step);
@@ -220,17 +226,18 @@ BENCHMARK(BM_StepBackOneFrame)->Unit(benchmark::kMillisecond)->Iterations(1)->Us
 
 /// Memory while stepping anywhere: one frame back over three GOP boundaries (from 79.96 s to
 /// 49 s, 775 steps), then jumps back and forth across the clip. peak_growth_mib is the most
-/// resident memory added to the opened player, against the cache's bound.
+/// resident memory the player held (from before it opened the file), against the cache's
+/// bound plus the player's own (player_mib of BM_SeekTo57_3 without the cache).
 void BM_MemoryWhileStepping(benchmark::State& state)
 {
     for (auto _ : state) {
+        const double rss0 = residentMiB();
         auto player = connected(clipPath());
         if (!player) {
             state.SkipWithError("cannot open the clip");
             return;
         }
         const MediaTime step = frameStep(*player);
-        const double rss0 = residentMiB();
         double peak = rss0;
         player->seekAndWait(80 * kUnitsPerSecond - step);
         for (MediaTime p = player->position(); p - step >= 49 * kUnitsPerSecond; p = player->position()) {

@@ -15,7 +15,10 @@ for preset in "${bench_presets[@]}"; do
   echo "=== $preset: $(basename "$clip")"
   echo "--- cache and skipping on"
   FW_BENCH_CLIP=$clip "$build/bench/media_bench" "$@"
+  # Without the cache each step back decodes from the keyframe: 25 steps from the end of the
+  # GOP show it, and walking the memory benchmark's 1000 steps would take an hour.
   echo "--- both off"
-  FW_BENCH_CLIP=$clip FW_BENCH_CACHE_MB=0 FW_BENCH_SKIP=0 "$build/bench/media_bench" "$@"
+  FW_BENCH_CLIP=$clip FW_BENCH_CACHE_MB=0 FW_BENCH_SKIP=0 FW_BENCH_STEPS=25 "$build/bench/media_bench" \
+    --benchmark_filter=-Memory "$@"
 done
 echo "load: $(cut -d' ' -f1-3 /proc/loadavg)"
