@@ -5,6 +5,8 @@
 #include "store/SaveFrames.h"
 #include "TAboutForm.h"
 #include "TfOptions.h"
+#include "capture/TfDVD.h"
+#include "capture/TwmvForm.h"
 #include "editor/EditorPage.h"
 #include "video/TformVideo.h"
 #include "platform/ui/Prompts.h"
@@ -43,12 +45,14 @@ TForm1::TForm1(AppEnvironment environment, QWidget* parent) : QMainWindow(parent
     buildControls();
     buildMenu();
     buildVideoWindow();
+    buildDvdWindow();
 
     printPreview = [this](const QList<QImage>& images) {
         QPrinter printer(QPrinter::HighResolution);
         fw::widgets::PrintPreviewDialog dialog(&printer, images, this);
         dialog.exec();
     };
+    showModal = [](QDialog& dialog) { dialog.exec(); };
 
     ControlTimer = new QTimer(this);
     ControlTimer->setInterval(500);
@@ -138,6 +142,7 @@ void TForm1::buildMenu()
 {
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
     mnuOpen = file->addAction(QStringLiteral("Open"), QKeySequence::Open, this, &TForm1::Open);
+    mnuOpenDVD = file->addAction(QStringLiteral("Open DVD"), this, &TForm1::OpenDVD1Click);
     file->addSeparator();
     mnuSave = file->addAction(QStringLiteral("Save frames"), QKeySequence::Save, this, &TForm1::Save);
     file->addSeparator();
@@ -172,6 +177,40 @@ void TForm1::buildVideoWindow()
         frame.moveCenter(screen->availableGeometry().center());
         form_video->move(frame.topLeft());
     }
+}
+
+void TForm1::buildDvdWindow()
+{
+    TfDVD::Services services;
+    services.prompts = env_.prompts;
+    services.appendFrame = [this](const QImage& picture, const QString& caption) { return AppendFrame(picture, caption); };
+    fDVD = new TfDVD(std::move(services), this);
+    // Centred on the screen, hidden until File > "Open DVD".
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect frame = fDVD->frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        fDVD->move(frame.topLeft());
+    }
+}
+
+void TForm1::OpenDVD1Click()
+{
+    fDVD->show();
+    fDVD->raise();
+    fDVD->activateWindow();
+}
+
+void TForm1::openMediaGrabber()
+{
+    if (!env_.makePlayer)
+        return;
+    TwmvForm::Services services;
+    services.prompts = env_.prompts;
+    services.videoFileName = VideoFileName;
+    services.appendFrame = [this](const QImage& picture, const QString& caption) { return AppendFrame(picture, caption); };
+    TwmvForm form(env_.makePlayer(), std::move(services), this);
+    if (showModal)
+        showModal(form);
 }
 
 bool TForm1::AppendFrame(const QImage& picture, const QString& caption)
@@ -267,6 +306,8 @@ void TForm1::OpenPath(const QString& path)
         form_video->activateWindow();
         form_video->Open();
     }
+    if (OpenKind == fw::app::OpenKind::MediaGrabber)
+        openMediaGrabber();
     if (OpenKind != fw::app::OpenKind::None)
         emit openRequested(OpenKind, VideoFileName);
 }
@@ -358,6 +399,8 @@ void TForm1::closeEvent(QCloseEvent* event)
         closed_ = true;
         if (form_video)
             form_video->close(); // pauses playback and hides it
+        if (fDVD)
+            fDVD->close();
         workFolder_.remove(
             [this](const QString& path) {
                 env_.prompts->warn(this, QStringLiteral("Could NOT delete ") + path);
