@@ -5,7 +5,9 @@
 # time and as processor time (user + system of all their processes and threads):
 #   - 12 PNG samples in the middle of each GOP (5, 15, ... 115 s): framewell-cli grab; ffmpeg
 #     as a loop of 12 accurate -ss seeks; ffmpeg in one pass with its fps filter;
-#   - one exact seek to 57.3 s (7.3 s past the keyframe at 50 s) written as a BMP file.
+#   - one exact seek to 57.3 s (7.3 s past the keyframe at 50 s) written as a BMP file;
+#   - the limit of both: ffmpeg decoding only the pictures an exact seek needs, the reference
+#     pictures from each keyframe to its target (-skip_frame noref), in one process.
 # The samples of both programs are compared (PSNR, ImageMagick): they must be the same frames.
 # Usage: bench/compare_grab.sh [BUILD_DIR]   (default build-bench; scripts/bench builds it)
 set -euo pipefail
@@ -21,9 +23,30 @@ ff_seeks() {
   done
 }
 ff_fps() { ffmpeg -v error -y -ss 5 -i "$clip" -vf fps=1/10 -frames:v 12 "$work/out/%02d.png"; }
+ff_limit12() { # the 12 stretches as 12 inputs of one process
+  local inputs=() outputs=() i=0
+  for t in "${times[@]}"; do
+    inputs+=(-skip_frame noref -ss $((t - 5)) -t 5.04 -i "$clip")
+    outputs+=(-map "$i:v" -f null -)
+    i=$((i + 1))
+  done
+  ffmpeg -v error "${inputs[@]}" "${outputs[@]}"
+}
 fw_one() { "$cli" grab "$clip" --in 57.3 --out 57.3 --every 1 --format bmp --dir "$work/out"; }
 ff_one() { ffmpeg -v error -y -ss 57.3 -i "$clip" -frames:v 1 "$work/out/one.bmp"; }
-ways=(fw_grab ff_seeks ff_fps fw_one ff_one)
+ff_limit1() { ffmpeg -v error -skip_frame noref -ss 50 -t 7.32 -i "$clip" -f null -; }
+ways=(fw_grab ff_seeks ff_fps ff_limit12 fw_one ff_one ff_limit1)
+declare -A label=(
+  [fw_grab]="framewell-cli grab, 12 samples"
+  [ff_seeks]="ffmpeg, 12 accurate -ss seeks"
+  [ff_fps]="ffmpeg, one pass, fps filter"
+  [ff_limit12]="limit: reference pictures only"
+  [fw_one]="framewell-cli grab at 57.3 s"
+  [ff_one]="ffmpeg -ss 57.3"
+  [ff_limit1]="limit: reference pictures only"
+)
+# Each way is compared with framewell's run of the same task.
+declare -A versus=([ff_seeks]=fw_grab [ff_fps]=fw_grab [ff_limit12]=fw_grab [ff_one]=fw_one [ff_limit1]=fw_one)
 
 # Processor time used so far by this shell's finished child processes, in microseconds (from
 # the `times` builtin, which must run in the shell that started them).
@@ -48,13 +71,8 @@ run_us() { # command -> "WALL CPU" microseconds of the whole run
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", a/b}'; }
 
 echo "load before: $(cut -d' ' -f1-3 /proc/loadavg)"
-header() { printf '%-14s %9s %9s %6s %9s %6s | %9s %9s %6s\n' "$1" "fw 12" "ff -ss" ratio "ff fps" ratio "fw 57.3" "ff 57.3" ratio; }
-row() { # LABEL FIELD(1 wall, 2 cpu)
-  local f=$2 v=()
-  for w in "${ways[@]}"; do v+=("$(printf '%s\n' ${samples[$w]} | tr ' ' '\n' | awk -v f="$f" 'NR % 2 == (f % 2)' | median_of 0)"); done
-  printf '%-14s %9s %9s %6s %9s %6s | %9s %9s %6s\n' "$1" "${v[0]}" "${v[1]}" "$(ratio "${v[0]}" "${v[1]}")" "${v[2]}" \
-    "$(ratio "${v[0]}" "${v[2]}")" "${v[3]}" "${v[4]}" "$(ratio "${v[3]}" "${v[4]}")"
-}
+# Median of one field (1 wall, 2 processor time) of a way's samples, in ms.
+med() { printf '%s\n' ${samples[$1]} | awk -v f="$2" 'NR % 2 == (f % 2)' | median_of 0; }
 for preset in "${bench_presets[@]}"; do
   clip=$(bench_clip "$preset")
 
@@ -78,9 +96,16 @@ for preset in "${bench_presets[@]}"; do
     done
   done
   echo "== $preset (lowest PSNR between the two programs' samples: $lowest dB; inf: identical)"
-  header ""
-  row "  wall ms" 1
-  row "  cpu ms" 2
+  printf '  %-34s %8s %8s %9s %9s\n' "" "wall ms" "cpu ms" "fw/it wall" "fw/it cpu"
+  for w in "${ways[@]}"; do
+    vs=${versus[$w]:-}
+    if [ -n "$vs" ]; then
+      printf '  %-34s %8s %8s %9s %9s\n' "${label[$w]}" "$(med $w 1)" "$(med $w 2)" \
+        "$(ratio "$(med $vs 1)" "$(med $w 1)")" "$(ratio "$(med $vs 2)" "$(med $w 2)")"
+    else
+      printf '  %-34s %8s %8s\n' "${label[$w]}" "$(med $w 1)" "$(med $w 2)"
+    fi
+  done
   unset samples
 done
 echo "(whole processes, median of $runs interleaved runs; ratio framewell/ffmpeg, below 1 is faster)"

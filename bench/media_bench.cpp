@@ -21,6 +21,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -307,6 +308,9 @@ BENCHMARK(BM_PlayRealTime10s)->Unit(benchmark::kSecond)->Iterations(1)->UseRealT
 
 int main(int argc, char** argv)
 {
+    // Pictures always in their own mappings, given back when freed, so that resident memory
+    // follows what the player holds (glibc otherwise keeps freed pictures in its heap).
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
