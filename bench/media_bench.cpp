@@ -9,6 +9,7 @@
 // FW_BENCH_SKIP=0 stops skipping non-reference pictures; both at 0 give the decoder without
 // either, which decodes every picture from the keyframe on each seek.
 
+#include "platform/imaging/ImageMemory.h"
 #include "platform/media/FfmpegPlayer.h"
 #include "platform/media/MediaPlayer.h"
 
@@ -309,8 +310,13 @@ BENCHMARK(BM_PlayRealTime10s)->Unit(benchmark::kSecond)->Iterations(1)->UseRealT
 int main(int argc, char** argv)
 {
     // Pictures always in their own mappings, given back when freed, so that resident memory
-    // follows what the player holds (glibc otherwise keeps freed pictures in its heap).
-    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+    // follows what the player holds (glibc otherwise keeps freed pictures in its heap). Each
+    // picture kept then costs fresh pages; FW_BENCH_MALLOC=app keeps freed memory for reuse as
+    // the programs do (resident memory then tells peaks only).
+    if (qEnvironmentVariable("FW_BENCH_MALLOC") == QLatin1String("app"))
+        fw::imaging::keepImageMemory();
+    else
+        mallopt(M_MMAP_THRESHOLD, 128 * 1024);
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
