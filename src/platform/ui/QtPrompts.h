@@ -4,7 +4,9 @@
 
 namespace fw::ui {
 
-/// Prompts shown with Qt's message boxes and dialogs.
+/// Prompts shown with Qt's message boxes and dialogs. A prompt raised under an override
+/// cursor (the hourglass of a running loop) is shown with the arrow, and the hourglass is back
+/// when it closes.
 class QtPrompts : public Prompts {
 public:
     void warn(QWidget* parent, const QString& text) override;
