@@ -105,9 +105,12 @@ void ThumbnailStrip::emitIfChanged(int before)
 
 void ThumbnailStrip::mousePressEvent(QMouseEvent* event)
 {
-    const int before = selectedIndex();
     QListView::mousePressEvent(event);
-    emitIfChanged(before);
+    // Every click that leaves a thumbnail selected counts, not only a change: the program
+    // selects thumbnails silently, and a click on such a one must still take it up.
+    const QModelIndex hit = indexAt(event->position().toPoint());
+    if (hit.isValid() && selectedIndex() == hit.row())
+        emit imageSelected(hit.row());
 }
 
 void ThumbnailStrip::keyPressEvent(QKeyEvent* event)

@@ -44,7 +44,8 @@ public:
     ThumbnailDelegate* delegate() const { return delegate_; }
 
 signals:
-    /// The user selected a thumbnail with the mouse or the keyboard.
+    /// The user clicked a thumbnail (also one that was selected already, for instance by the
+    /// program) or moved the selection with the keyboard. Never raised by selectIndex().
     void imageSelected(int row);
 
 protected:
