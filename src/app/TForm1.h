@@ -26,6 +26,9 @@ class ThumbnailStrip;
 namespace fw::editor {
 class EditorPage;
 }
+namespace fw::store {
+class LoopRegistry;
+}
 
 /// The main window: the frame strip with its buttons on the left, the "Image Editor" and
 /// "GIF animator" pages, the progress bar along the bottom, the menu, and the command timer
@@ -34,6 +37,10 @@ class EditorPage;
 /// It owns the run's shared state: the working folder, the frame store (`FrameIds`,
 /// `FrameCaptions`, `FrameCounter`, `EditIndex`), the output resolution, `VideoFileName` and
 /// `OpenKind`. Every frame source adds frames through AppendFrame.
+///
+/// It also owns the registry of running loops (loops()), which it hands to every window and
+/// page that runs one: while any loop runs, the commands that would start another or change
+/// the strip are off, and closing the window stops every loop before the working folder goes.
 class TForm1 : public QMainWindow {
     Q_OBJECT
 
@@ -46,6 +53,8 @@ public:
     bool AppendFrame(const QImage& picture, const QString& caption);
 
     fw::store::FrameStore& frames() { return *store_; }
+    /// The loops running now; a window or page that runs a long loop registers it here.
+    fw::store::LoopRegistry& loops() { return *loops_; }
     const QString& WorkDir() const { return workFolder_.path(); }
 
     // Handlers, named after their commands and controls.
@@ -128,5 +137,6 @@ private:
     fw::app::AppEnvironment env_;
     fw::store::WorkFolder workFolder_;
     std::unique_ptr<fw::store::FrameStore> store_;
+    fw::store::LoopRegistry* loops_; ///< a child: lives as long as the window
     bool closed_ = false;
 };

@@ -484,8 +484,7 @@ TEST(EditorPage, WithoutAFrameOnlyTheOptionListAndTheAspectRuleWork)
 {
     EditorFixture f;
     f.add(makeTestImage(64, 48));
-    EXPECT_EQ(f.store.EditIndex, 0);
-    f.store.EditIndex = -1;
+    EXPECT_EQ(f.store.EditIndex, -1);
     f.page.FrameZoom->setCurrentIndex(3);
     EXPECT_DOUBLE_EQ(f.page.FrameEditor->zoom(), 100.0) << "no frame: the zoom waits";
     f.choose(EditOption::Crop);

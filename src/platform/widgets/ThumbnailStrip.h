@@ -21,6 +21,12 @@ public:
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
+    /// Where a picture of `imageSize` is drawn in a cell: fitted into the box (never enlarged),
+    /// centred. Its outermost ring of pixels carries the black border.
+    QRect pictureRect(const QRect& cell, QSize imageSize) const;
+    /// Where the caption is drawn in a cell.
+    QRect captionRect(const QRect& cell, const QFontMetrics& metrics) const;
+
     bool shadow = true;
 
 private:
