@@ -104,6 +104,15 @@ QPoint viewPoint(const ImageView* view, QPoint pixel)
     return {r.x() + int(pixel.x() * f + f / 2), r.y() + int(pixel.y() * f + f / 2)};
 }
 
+/// Drags the mouse on the view from one picture pixel to another, by way of the middle.
+void drag(ImageView* view, QPoint from, QPoint to)
+{
+    QTest::mousePress(view->viewport(), Qt::LeftButton, {}, viewPoint(view, from));
+    QTest::mouseMove(view->viewport(), viewPoint(view, (from + to) / 2));
+    QTest::mouseMove(view->viewport(), viewPoint(view, to));
+    QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, viewPoint(view, to));
+}
+
 } // namespace
 
 TEST(EditorPage, ControlsCarryTheirCaptionsRangesAndStartValues)
@@ -449,9 +458,7 @@ TEST(EditorPage, CropRectangleAndSelectionStayInStep)
     f.choose(EditOption::Crop);
     EXPECT_TRUE(view->selectionMode());
     // Dragging draws the rectangle and the values follow it.
-    QTest::mousePress(view->viewport(), Qt::LeftButton, {}, viewPoint(view, {10, 20}));
-    QTest::mouseMove(view->viewport(), viewPoint(view, {60, 50}));
-    QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, viewPoint(view, {60, 50}));
+    drag(view, {10, 20}, {60, 50});
     EXPECT_EQ(view->selection(), QRect(QPoint(10, 20), QPoint(60, 50)));
     EXPECT_EQ(f.cropValues(), (QStringList{"10", "20", "51", "31"}));
     // Another option drops the selection and the values; back on Crop there is none.
@@ -563,16 +570,10 @@ TEST(EditorPage, AClickOnTheCropPageKeepsTheValuesAndGripsResizeTheRectangle)
     f.page.UpDown5->setPosition(30);
     f.page.UpDown4->step(1); // width 41: draws the rectangle (0, 0) 41 x 30
     ASSERT_EQ(view->selection(), QRect(0, 0, 41, 30));
-    auto drag = [&](QPoint from, QPoint to) {
-        QTest::mousePress(view->viewport(), Qt::LeftButton, {}, viewPoint(view, from));
-        QTest::mouseMove(view->viewport(), viewPoint(view, (from + to) / 2));
-        QTest::mouseMove(view->viewport(), viewPoint(view, to));
-        QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, viewPoint(view, to));
-    };
-    drag({40, 29}, {59, 44});
+    drag(view, {40, 29}, {59, 44});
     EXPECT_EQ(view->selection(), QRect(0, 0, 60, 45));
     EXPECT_EQ(f.cropValues(), (QStringList{"0", "0", "60", "45"}));
-    drag({30, 20}, {40, 30});
+    drag(view, {30, 20}, {40, 30});
     EXPECT_EQ(view->selection(), QRect(10, 10, 60, 45));
     EXPECT_EQ(f.cropValues(), (QStringList{"10", "10", "60", "45"}));
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, viewPoint(view, {20, 20}));
