@@ -6,6 +6,8 @@
 #include "store/SaveFrames.h"
 #include "TAboutForm.h"
 #include "TfOptions.h"
+#include "capture/TfDVD.h"
+#include "capture/TwmvForm.h"
 #include "editor/EditorPage.h"
 #include "video/TformVideo.h"
 #include "platform/ui/Prompts.h"
@@ -46,12 +48,14 @@ TForm1::TForm1(AppEnvironment environment, QWidget* parent) : QMainWindow(parent
     buildControls();
     buildMenu();
     buildVideoWindow();
+    buildDvdWindow();
 
     printPreview = [this](const QList<QImage>& images) {
         QPrinter printer(QPrinter::HighResolution);
         fw::widgets::PrintPreviewDialog dialog(&printer, images, this);
         dialog.exec();
     };
+    showModal = [](QDialog& dialog) { dialog.exec(); };
 
     ControlTimer = new QTimer(this);
     ControlTimer->setInterval(500);
@@ -144,6 +148,7 @@ void TForm1::buildMenu()
 {
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
     mnuOpen = file->addAction(QStringLiteral("Open"), QKeySequence::Open, this, &TForm1::Open);
+    mnuOpenDVD = file->addAction(QStringLiteral("Open DVD"), this, &TForm1::OpenDVD1Click);
     file->addSeparator();
     mnuSave = file->addAction(QStringLiteral("Save frames"), QKeySequence::Save, this, &TForm1::Save);
     file->addSeparator();
@@ -179,6 +184,40 @@ void TForm1::buildVideoWindow()
         frame.moveCenter(screen->availableGeometry().center());
         form_video->move(frame.topLeft());
     }
+}
+
+void TForm1::buildDvdWindow()
+{
+    TfDVD::Services services;
+    services.prompts = env_.prompts;
+    services.appendFrame = [this](const QImage& picture, const QString& caption) { return AppendFrame(picture, caption); };
+    fDVD = new TfDVD(std::move(services), this);
+    // Centred on the screen, hidden until File > "Open DVD".
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect frame = fDVD->frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        fDVD->move(frame.topLeft());
+    }
+}
+
+void TForm1::OpenDVD1Click()
+{
+    fDVD->show();
+    fDVD->raise();
+    fDVD->activateWindow();
+}
+
+void TForm1::openMediaGrabber()
+{
+    if (!env_.makePlayer)
+        return;
+    TwmvForm::Services services;
+    services.prompts = env_.prompts;
+    services.videoFileName = VideoFileName;
+    services.appendFrame = [this](const QImage& picture, const QString& caption) { return AppendFrame(picture, caption); };
+    TwmvForm form(env_.makePlayer(), std::move(services), this);
+    if (showModal)
+        showModal(form);
 }
 
 bool TForm1::AppendFrame(const QImage& picture, const QString& caption)
@@ -255,6 +294,7 @@ void TForm1::ControlTimerTimer()
     const CommandState s =
         computeCommandState(store_->count(), ImageEnMView1->selectedIndex(), 0, -1, loops_->running());
     mnuOpen->setEnabled(s.open);
+    mnuOpenDVD->setEnabled(s.open);
     btRemove->setEnabled(s.remove);
     for (QWidget* w : {static_cast<QWidget*>(btRemoveAll), static_cast<QWidget*>(btPrint), static_cast<QWidget*>(btSave)})
         w->setEnabled(s.frames);
@@ -282,6 +322,8 @@ void TForm1::OpenPath(const QString& path)
         form_video->activateWindow();
         form_video->Open();
     }
+    if (OpenKind == fw::app::OpenKind::MediaGrabber)
+        openMediaGrabber();
     if (OpenKind != fw::app::OpenKind::None)
         emit openRequested(OpenKind, VideoFileName);
 }
@@ -377,6 +419,8 @@ void TForm1::closeEvent(QCloseEvent* event)
         loops_->stopAll();
         if (form_video)
             form_video->close(); // pauses playback and hides it
+        if (fDVD)
+            fDVD->close();
         loops_->whenIdle([this] {
             workFolder_.remove(
                 [this](const QString& path) {

@@ -12,11 +12,13 @@
 #include <memory>
 
 class QAction;
+class QDialog;
 class QProgressBar;
 class QPushButton;
 class QTabWidget;
 class QTimer;
 class Tform_video;
+class TfDVD;
 
 namespace fw::widgets {
 class ImageView;
@@ -72,11 +74,14 @@ public:
     void Emailus1Click();
     void Webpage1Click();
     void Exit1Click();
+    void OpenDVD1Click();
     void ImageEnMView1ImageSelect(int index);
     void PageControl2Change(int page);
 
     /// Shows the print preview for the collected frames; tests replace it.
     std::function<void(const QList<QImage>& images)> printPreview;
+    /// Shows a tool window modally (the media grabber of File > Open); tests replace it.
+    std::function<void(QDialog& dialog)> showModal;
 
     // Shared state.
     int Resolution = 100;
@@ -106,6 +111,7 @@ public:
     QTimer* ControlTimer;
     fw::widgets::ImageView* IEn; ///< hidden work view: Apply and Apply All edit frames here
     QAction* mnuOpen;
+    QAction* mnuOpenDVD;
     QAction* mnuSave;
     QAction* mnuPrint;
     QAction* mnuExit;
@@ -117,6 +123,8 @@ public:
     /// The video player window: created hidden at start, shown by File > Open of a video
     /// file, hidden when closed. Null when the environment offers no player.
     Tform_video* form_video = nullptr;
+    /// The DVD window: created hidden at start, shown by File > "Open DVD", hidden when closed.
+    TfDVD* fDVD = nullptr;
 
 signals:
     /// File > Open chose a file for the video player, the media grabber or the GIF import.
@@ -131,6 +139,8 @@ private:
     void buildMenu();
     void buildControls();
     void buildVideoWindow();
+    void buildDvdWindow();
+    void openMediaGrabber();
     void refreshStripToolTip();
     bool editorPageActive() const;
 

@@ -1,4 +1,5 @@
 #include "app/TForm1.h"
+#include "capture/TfDVD.h"
 #include "app/TfOptions.h"
 #include "editor/EditOperation.h"
 #include "editor/EditorPage.h"
@@ -80,7 +81,9 @@ struct MainWindowFixture {
     explicit MainWindowFixture(QString settings = {}) : settingsPath(std::move(settings))
     {
         window = std::make_unique<TForm1>(environment());
+        window->showModal = [this](QDialog&) { ++modalShown; };
     }
+    int modalShown = 0; ///< tool windows that would have been shown modally
 
     /// File > Open of a 20-second clip the video window then plays.
     Tform_video& openClip()
@@ -348,10 +351,30 @@ TEST(TForm1, OpenDispatchesByExtension)
         EXPECT_EQ(requests.size(), c.kind == OpenKind::None ? 0 : 1) << c.name;
     }
     EXPECT_EQ(f.prompts.shown.first().filters.size(), 10);
+    EXPECT_EQ(f.modalShown, 1) << "the media grabber, shown modally for the .vob file";
     // Cancelling sets OpenKind to none and keeps the last file name.
     w.Open();
     EXPECT_EQ(w.OpenKind, OpenKind::None);
     EXPECT_TRUE(w.VideoFileName.endsWith(QStringLiteral("notes.txt")));
+}
+
+TEST(TForm1, OpenDvdShowsTheDvdWindowCreatedHiddenAtStart)
+{
+    MainWindowFixture f;
+    TForm1& w = *f.window;
+    ASSERT_NE(w.fDVD, nullptr);
+    EXPECT_TRUE(w.fDVD->isHidden());
+    const QList<QAction*> items = w.mnuOpen->parentWidget()->actions();
+    ASSERT_GE(items.size(), 2);
+    EXPECT_EQ(items[1]->text(), QStringLiteral("Open DVD"));
+    items[1]->trigger();
+    EXPECT_TRUE(w.fDVD->isVisible());
+    EXPECT_EQ(w.fDVD->windowTitle(), QStringLiteral("DVD"));
+    // Closing only hides it; the window and its counter live on.
+    w.fDVD->close();
+    EXPECT_TRUE(w.fDVD->isHidden());
+    w.OpenDVD1Click();
+    EXPECT_TRUE(w.fDVD->isVisible());
 }
 
 TEST(TForm1, FileOpenShowsTheVideoWindowWhichCapturesIntoTheStrip)
