@@ -120,6 +120,21 @@ ByteBuffer encodeImage(const QImage& image, ImageFormat format, const WriteOptio
 
 void writeImageFile(const QString& path, const QImage& image, ImageFormat format, const WriteOptions& options)
 {
+    if (format == ImageFormat::Pnm && options.pnm.kind == PnmOptions::Kind::Auto) {
+        // The PNM codec sees only the format: pass on the member of the family the name asks
+        // for (.pbm a bitmap, .pgm a greymap, .ppm/.pxm/.pnm a pixmap), whoever chose the format.
+        const QString suffix = QFileInfo(path).suffix().toLower();
+        WriteOptions pnm = options;
+        pnm.pnm.kind = suffix == QLatin1String("pbm")   ? PnmOptions::Kind::Bitmap
+                       : suffix == QLatin1String("pgm") ? PnmOptions::Kind::Graymap
+                       : suffix == QLatin1String("ppm") || suffix == QLatin1String("pxm") || suffix == QLatin1String("pnm")
+                           ? PnmOptions::Kind::Pixmap
+                           : PnmOptions::Kind::Auto;
+        if (pnm.pnm.kind != PnmOptions::Kind::Auto) {
+            writeImageFile(path, image, format, pnm);
+            return;
+        }
+    }
     if (format == ImageFormat::Unknown)
         failFor(path, "unknown image file type \"." + QFileInfo(path).suffix().toStdString() + "\"");
     ByteBuffer bytes;
@@ -168,18 +183,7 @@ bool flushBatch(const QString& folder, QString* error)
 
 void writeImageFile(const QString& path, const QImage& image, const WriteOptions& options)
 {
-    const ImageFormat format = formatForPath(path);
-    if (format == ImageFormat::Pnm && options.pnm.kind == PnmOptions::Kind::Auto) {
-        // The PNM codec sees only the format: pass on the member of the family the name asks for.
-        WriteOptions pnm = options;
-        const QString suffix = QFileInfo(path).suffix().toLower();
-        pnm.pnm.kind = suffix == QLatin1String("pbm")   ? PnmOptions::Kind::Bitmap
-                       : suffix == QLatin1String("pgm") ? PnmOptions::Kind::Graymap
-                                                        : PnmOptions::Kind::Pixmap;
-        writeImageFile(path, image, format, pnm);
-        return;
-    }
-    writeImageFile(path, image, format, options);
+    writeImageFile(path, image, formatForPath(path), options);
 }
 
 } // namespace fw::imaging

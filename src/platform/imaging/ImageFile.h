@@ -24,7 +24,8 @@ LoadedImage readImageData(ByteView data, const QString& name, ImageFormat hint =
 void writeImageFile(const QString& path, const QImage& image, const WriteOptions& options = {});
 
 /// Writes `image` in the given format whatever the file is called (frame files are BMP
-/// under their own extension).
+/// under their own extension). For PNM with no kind chosen, a .pbm name still gets a bitmap
+/// (P4) and .pgm a greymap (P5).
 void writeImageFile(const QString& path, const QImage& image, ImageFormat format,
                     const WriteOptions& options = {});
 

@@ -121,7 +121,7 @@ TEST(BmpCodec, ForgedHeadersAreRefusedWithAClearMessage)
         {18, 0x7fffffff, "exceeds the supported maximum"}, // width
         {22, 0, "invalid image size"},                     // height
         {28, 7, "unsupported bit depth"},
-        {30, 9, "unsupported compression"},
+        {30, 9, "unknown compression 9"},
         {10, 0x7ffffff0, "outside the file"},              // pixel offset
         {14, 8, "unknown bitmap header size"},
     };
