@@ -9,6 +9,8 @@
 #include "capture/TfDVD.h"
 #include "capture/TwmvForm.h"
 #include "editor/EditorPage.h"
+#include "gif/GifAnimatorPage.h"
+#include "tools/TForm22.h"
 #include "video/TformVideo.h"
 #include "platform/ui/Prompts.h"
 #include "platform/widgets/ImageView.h"
@@ -18,7 +20,9 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
 #include <QHBoxLayout>
+#include <QListWidget>
 #include <QMenuBar>
 #include <QPrinter>
 #include <QProgressBar>
@@ -135,6 +139,30 @@ void TForm1::buildControls()
         {store_.get(), ImageEnMView1, ProgressBar, IEn, env_.prompts, &EditOrigWidth, &EditOrigHeight, loops_});
     editorLayout->addWidget(ImageEditor);
     connect(this, &TForm1::editFrameChanged, ImageEditor, &EditorPage::showFrame);
+
+    Form22 = new fw::tools::TForm22(env_.prompts, QDir::homePath(), this);
+    Form22->setModal(true);
+    fw::gif::GifAnimatorPage::Links gifLinks;
+    gifLinks.store = store_.get();
+    gifLinks.progress = ProgressBar;
+    gifLinks.prompts = env_.prompts;
+    gifLinks.random = &random_;
+    gifLinks.registerLoop = [this](std::function<void()> stop) -> std::function<void()> {
+        auto guard = std::make_shared<LoopRegistry::Guard>(loops_->start(std::move(stop)));
+        return [guard]() mutable { guard.reset(); };
+    };
+    gifLinks.appendFrame = [this](const QImage& picture, const QString& caption) { return AppendFrame(picture, caption); };
+    gifLinks.chooseSeries = [this] {
+        QStringList paths;
+        if (Form22->exec() == QDialog::Accepted)
+            paths = Form22->paths();
+        Form22->ListBox1->clear(); // every showing starts with an empty list
+        return paths;
+    };
+    auto* gifLayout = new QVBoxLayout(TabSheet2);
+    gifLayout->setContentsMargins(0, 0, 0, 0);
+    GifAnimator = new fw::gif::GifAnimatorPage(std::move(gifLinks));
+    gifLayout->addWidget(GifAnimator);
 
     connect(btRemove, &QPushButton::clicked, this, &TForm1::Remove);
     connect(btRemoveAll, &QPushButton::clicked, this, &TForm1::RemoveAll);
@@ -290,9 +318,9 @@ void TForm1::PageControl2Change(int)
 
 void TForm1::ControlTimerTimer()
 {
-    // The GIF project's list joins here when the animator page lands; until then it is empty.
-    const CommandState s =
-        computeCommandState(store_->count(), ImageEnMView1->selectedIndex(), 0, -1, loops_->running());
+    const fw::gif::GifProject& project = GifAnimator->project();
+    const CommandState s = computeCommandState(store_->count(), ImageEnMView1->selectedIndex(), project.count(),
+                                               project.selected(), loops_->running());
     mnuOpen->setEnabled(s.open);
     mnuOpenDVD->setEnabled(s.open);
     btRemove->setEnabled(s.remove);
@@ -300,6 +328,7 @@ void TForm1::ControlTimerTimer()
         w->setEnabled(s.frames);
     mnuPrint->setEnabled(s.frames);
     mnuSave->setEnabled(s.frames);
+    GifAnimator->enableCommands({s.frames, s.gifAny, s.gifTwo, s.gifSelected, s.gifMoveUp, s.gifMoveDown});
 }
 
 void TForm1::Open()
@@ -314,6 +343,9 @@ void TForm1::Open()
 
 void TForm1::OpenPath(const QString& path)
 {
+    // A GIF file goes into the GIF project, which is locked while a loop of the animator runs.
+    if (openKindForPath(path) == fw::app::OpenKind::GifImport && GifAnimator->loopRunning())
+        return;
     VideoFileName = path;
     OpenKind = openKindForPath(path);
     if (OpenKind == fw::app::OpenKind::VideoPlayer && form_video) {
@@ -421,6 +453,7 @@ void TForm1::closeEvent(QCloseEvent* event)
             form_video->close(); // pauses playback and hides it
         if (fDVD)
             fDVD->close();
+        GifAnimator->stopLoops(); // registered too; this also ends one started without the registry
         loops_->whenIdle([this] {
             workFolder_.remove(
                 [this](const QString& path) {

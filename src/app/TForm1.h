@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AppEnvironment.h"
+#include "gif/RandomGenerator.h"
 #include "store/FrameStore.h"
 #include "OpenDispatch.h"
 #include "store/WorkFolder.h"
@@ -30,6 +31,12 @@ class EditorPage;
 }
 namespace fw::store {
 class LoopRegistry;
+}
+namespace fw::gif {
+class GifAnimatorPage;
+}
+namespace fw::tools {
+class TForm22;
 }
 
 /// The main window: the frame strip with its buttons on the left, the "Image Editor" and
@@ -87,9 +94,6 @@ public:
     int Resolution = 100;
     QString VideoFileName;
     fw::app::OpenKind OpenKind = fw::app::OpenKind::None;
-    int GifCounter = 0;
-    QString GifSourceName;
-    int FrameDelay = 500;
     int EditOrigWidth = 1;
     int EditOrigHeight = 1;
     fw::imaging::WriteOptions saveOptions; ///< the writer's parameters the save dialog edits
@@ -106,6 +110,9 @@ public:
     QWidget* TabSheet4; ///< "Image Editor"
     fw::editor::EditorPage* ImageEditor; ///< the page inside TabSheet4
     QWidget* TabSheet2; ///< "GIF animator"
+    fw::gif::GifAnimatorPage* GifAnimator; ///< the page inside TabSheet2 (the GIF project lives there)
+    /// The image-series picker: created hidden at start, kept for the run.
+    fw::tools::TForm22* Form22;
     QWidget* Panel1;
     QProgressBar* ProgressBar;
     QTimer* ControlTimer;
@@ -145,6 +152,8 @@ private:
     bool editorPageActive() const;
 
     fw::app::AppEnvironment env_;
+    /// The program's one random generator, shared by the transition generator and the effects window.
+    fw::gif::RandomGenerator random_;
     fw::store::WorkFolder workFolder_;
     std::unique_ptr<fw::store::FrameStore> store_;
     fw::store::LoopRegistry* loops_; ///< a child: lives as long as the window

@@ -1,5 +1,6 @@
 #include "QtPrompts.h"
 
+#include "platform/widgets/ImageOpenDialog.h"
 #include "platform/widgets/ImageSaveDialog.h"
 
 #include <QApplication>
@@ -91,6 +92,13 @@ FileChoice QtPrompts::openFile(QWidget* parent, const QString& caption, const QS
     QFileDialog dialog(parent, caption, directory);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
+    return runFileDialog(dialog, filters, selectedFilter);
+}
+
+FileChoice QtPrompts::openImage(QWidget* parent, const QString& caption, const QString& directory,
+                                const QStringList& filters, int selectedFilter)
+{
+    widgets::ImageOpenDialog dialog(parent, caption, directory);
     return runFileDialog(dialog, filters, selectedFilter);
 }
 

@@ -16,6 +16,8 @@ public:
     bool confirm(QWidget* parent, const QString& text) override;
     FileChoice openFile(QWidget* parent, const QString& title, const QString& directory, const QStringList& filters,
                         int selectedFilter) override;
+    FileChoice openImage(QWidget* parent, const QString& title, const QString& directory, const QStringList& filters,
+                         int selectedFilter) override;
     FileChoice saveFile(QWidget* parent, const QString& title, const QString& proposedPath,
                         const QStringList& filters, int selectedFilter) override;
     FileChoice saveImage(QWidget* parent, const QString& title, const QString& proposedPath, const QStringList& filters,
