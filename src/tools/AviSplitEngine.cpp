@@ -1,0 +1,390 @@
+#include "AviSplitEngine.h"
+
+#include "ByteSink.h"
+#include "TWavDestFilter.h"
+#include "platform/media/AviHeader.h"
+#include "platform/media/VideoDecoder.h"
+
+#include <QDir>
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+namespace fw::tools {
+
+using media::MediaTime;
+
+namespace {
+
+constexpr AVRational kMediaTimeBase{1, int(media::kUnitsPerSecond)};
+
+QString shown(const QString& path) { return QDir::toNativeSeparators(path); }
+
+QString readError(const QString& path, const QString& why)
+{
+    return QStringLiteral("Cannot read %1: %2").arg(shown(path), why);
+}
+
+QString writeError(const QString& path, const QString& why)
+{
+    return QStringLiteral("Cannot write %1: %2").arg(shown(path), why);
+}
+
+QString seconds(MediaTime t) { return QString::number(double(t) / double(media::kUnitsPerSecond), 'f', 1); }
+
+/// The codec tag the copy keeps: the source's when AVI files know it for this codec or know
+/// no tag for the codec at all (as a stream copy by the ffmpeg program decides).
+unsigned sourceTagKept(const AVOutputFormat* avi, const AVCodecParameters* source)
+{
+    unsigned tag = 0;
+    if (av_codec_get_id(avi->codec_tag, source->codec_tag) == source->codec_id
+        || !av_codec_get_tag2(avi->codec_tag, source->codec_id, &tag))
+        return source->codec_tag;
+    return 0; // the muxer picks the usual tag
+}
+
+} // namespace
+
+struct AviSplitEngine::Impl {
+    SplitPaths paths;
+    AVFormatContext* in = nullptr;
+    AVFormatContext* out = nullptr;
+    int videoIn = -1;
+    int audioIn = -1;
+    AVRational inTimeBase{0, 1};
+    std::int64_t headerLength = 0; ///< video length in stream ticks from the header
+    MediaTime length = 0;
+
+    std::unique_ptr<FileByteSink> audioSink;
+    std::unique_ptr<TWavDestFilter> wav;
+
+    std::thread worker;
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool paused = false;
+    bool stopRequested = false;
+    bool videoOpen = false; ///< the video AVI's header is written
+    bool finished = true;   ///< nothing open, or the files have been finished
+    std::atomic<MediaTime> position{0};
+
+    std::mutex eventMutex;
+    std::deque<SplitEvent> events;
+    std::function<void()> notify;
+
+    ~Impl() { closeAll(); }
+
+    void closeAll()
+    {
+        if (out) {
+            avio_closep(&out->pb);
+            avformat_free_context(out);
+            out = nullptr;
+        }
+        avformat_close_input(&in);
+        if (audioSink)
+            audioSink->close();
+        audioSink.reset();
+        wav.reset();
+    }
+
+    void post(SplitEvent event)
+    {
+        {
+            std::lock_guard lock(eventMutex);
+            events.push_back(std::move(event));
+        }
+        std::function<void()> call;
+        {
+            std::lock_guard lock(eventMutex);
+            call = notify;
+        }
+        if (call)
+            call();
+    }
+
+    SplitBuild open(const SplitPaths& p);
+    SplitBuild openVideoOutput();
+    QString openAudioOutput(const QByteArray& format);
+    void stream();
+    /// Writes the AVI index and headers and the WAVE header; returns the first error.
+    QString finish();
+};
+
+SplitBuild AviSplitEngine::Impl::open(const SplitPaths& p)
+{
+    paths = p;
+    SplitBuild result;
+    const media::AviHeaderInfo header = media::readAviHeader(p.source);
+    if (!header.isAvi) {
+        result.error = QStringLiteral("%1 is not an AVI file.").arg(shown(p.source));
+        return result;
+    }
+
+    in = avformat_alloc_context();
+    // No parsers: packets are the file's chunks, copied as they are.
+    in->flags |= AVFMT_FLAG_NOPARSE | AVFMT_FLAG_NOFILLIN;
+    const QByteArray name = QFile::encodeName(p.source);
+    if (const int ret = avformat_open_input(&in, name.constData(), av_find_input_format("avi"), nullptr); ret < 0) {
+        result.error = readError(p.source, media::ffmpegErrorText(ret));
+        return result;
+    }
+    for (unsigned i = 0; i < in->nb_streams; ++i) {
+        const AVMediaType type = in->streams[i]->codecpar->codec_type;
+        if (type == AVMEDIA_TYPE_VIDEO && videoIn < 0)
+            videoIn = int(i);
+        if (type == AVMEDIA_TYPE_AUDIO && audioIn < 0)
+            audioIn = int(i);
+    }
+    if (videoIn < 0) {
+        result.outcome = SplitBuild::NoVideo;
+        return result;
+    }
+    const AVStream* video = in->streams[videoIn];
+    inTimeBase = video->time_base;
+    headerLength = video->duration != AV_NOPTS_VALUE ? video->duration : 0;
+    length = av_rescale_q(headerLength, inTimeBase, kMediaTimeBase);
+
+    // The sound's format block as the file holds it. libavformat numbers the streams in header
+    // order, leaving out padding streams.
+    QByteArray format;
+    if (audioIn >= 0) {
+        std::vector<media::AviStreamHeader> streams;
+        for (const auto& s : header.streams)
+            if (s.type != "pads")
+                streams.push_back(s);
+        if (size_t(audioIn) < streams.size() && streams[size_t(audioIn)].isAudio())
+            format = streams[size_t(audioIn)].format;
+    }
+    WavMediaType type{format.size() >= kMinWaveFormat, format};
+    if (!TWavDestFilter::CheckInputType(type))
+        audioIn = -1; // sound without a usable format block counts as none
+
+    if (result = openVideoOutput(); result.outcome != SplitBuild::Built)
+        return result;
+    if (audioIn >= 0) {
+        if (const QString error = openAudioOutput(format); !error.isEmpty()) {
+            result.outcome = SplitBuild::Failed;
+            result.error = error;
+            return result;
+        }
+        result.audio = true;
+    }
+    return result;
+}
+
+SplitBuild AviSplitEngine::Impl::openVideoOutput()
+{
+    SplitBuild result;
+    const QByteArray name = QFile::encodeName(paths.video);
+    // The AVI muxer by name: the output is an AVI whatever its extension.
+    if (const int ret = avformat_alloc_output_context2(&out, nullptr, "avi", name.constData()); ret < 0) {
+        result.error = writeError(paths.video, media::ffmpegErrorText(ret));
+        return result;
+    }
+    const AVStream* source = in->streams[videoIn];
+    AVStream* copy = avformat_new_stream(out, nullptr);
+    if (!copy || avcodec_parameters_copy(copy->codecpar, source->codecpar) < 0) {
+        result.error = writeError(paths.video, media::ffmpegErrorText(AVERROR(ENOMEM)));
+        return result;
+    }
+    copy->codecpar->codec_tag = sourceTagKept(out->oformat, source->codecpar);
+    copy->time_base = source->time_base;
+    copy->avg_frame_rate = source->avg_frame_rate;
+    copy->r_frame_rate = source->r_frame_rate;
+    copy->sample_aspect_ratio = source->sample_aspect_ratio;
+    if (const int ret = avio_open(&out->pb, name.constData(), AVIO_FLAG_WRITE); ret < 0) {
+        result.error = writeError(paths.video, media::ffmpegErrorText(ret));
+        return result;
+    }
+    if (const int ret = avformat_write_header(out, nullptr); ret < 0) {
+        result.error = writeError(paths.video, media::ffmpegErrorText(ret));
+        return result;
+    }
+    videoOpen = true;
+    finished = false;
+    result.outcome = SplitBuild::Built;
+    return result;
+}
+
+QString AviSplitEngine::Impl::openAudioOutput(const QByteArray& format)
+{
+    audioSink = std::make_unique<FileByteSink>(paths.audio);
+    if (!audioSink->open())
+        return writeError(paths.audio, audioSink->errorString());
+    wav = std::make_unique<TWavDestFilter>(audioSink.get());
+    wav->SetInputType({true, format});
+    return {};
+}
+
+void AviSplitEngine::Impl::stream()
+{
+    QString failure;
+    if (wav && wav->StartStreaming() != WavResult::Ok)
+        failure = writeError(paths.audio, wav->errorString());
+    AVPacket* packet = av_packet_alloc();
+    const AVRational outTimeBase = out->streams[0]->time_base;
+    std::int64_t videoEnd = 0; // in source ticks
+    bool userStop = false;
+    bool ended = false;
+    while (failure.isEmpty()) {
+        {
+            std::unique_lock lock(mutex);
+            wake.wait(lock, [this] { return !paused || stopRequested; });
+            if (stopRequested) {
+                userStop = true;
+                break;
+            }
+        }
+        const int ret = av_read_frame(in, packet);
+        if (ret == AVERROR_EOF) {
+            ended = true;
+            break;
+        }
+        if (ret < 0) {
+            failure = readError(paths.source, media::ffmpegErrorText(ret));
+            break;
+        }
+        if (packet->stream_index == videoIn) {
+            const std::int64_t start = packet->dts != AV_NOPTS_VALUE ? packet->dts : videoEnd;
+            const std::int64_t end = start + std::max<std::int64_t>(packet->duration, 1);
+            packet->stream_index = 0;
+            packet->pos = -1;
+            av_packet_rescale_ts(packet, inTimeBase, outTimeBase);
+            const int written = av_write_frame(out, packet);
+            if (written < 0 || out->pb->error < 0) {
+                failure = writeError(paths.video, media::ffmpegErrorText(written < 0 ? written : out->pb->error));
+            } else {
+                videoEnd = std::max(videoEnd, end);
+                position.store(av_rescale_q(videoEnd, inTimeBase, kMediaTimeBase));
+            }
+        } else if (packet->stream_index == audioIn && wav) {
+            const WavResult r = wav->Receive(reinterpret_cast<const char*>(packet->data), std::uint32_t(packet->size));
+            if (r == WavResult::Overflow)
+                failure = writeError(paths.audio, QStringLiteral("the sound passes the 4 GB limit of a WAVE file"));
+            else if (r != WavResult::Ok)
+                failure = writeError(paths.audio, wav->errorString());
+        }
+        av_packet_unref(packet);
+    }
+    av_packet_free(&packet);
+
+    const QString closing = finish();
+    if (failure.isEmpty())
+        failure = closing;
+    if (userStop && failure.isEmpty())
+        return;
+    SplitEvent event;
+    if (!failure.isEmpty()) {
+        event.code = SplitEvent::kErrorAbort;
+        event.reason = failure;
+    } else {
+        event.code = SplitEvent::kComplete;
+        if (ended && videoEnd < headerLength)
+            event.reason = QStringLiteral("%1 ends early: it was split up to %2 s of %3 s.")
+                               .arg(shown(paths.source), seconds(position.load()), seconds(length));
+    }
+    post(event);
+}
+
+QString AviSplitEngine::Impl::finish()
+{
+    if (finished)
+        return {};
+    finished = true;
+    QString error;
+    if (out && videoOpen) {
+        int ret = av_write_trailer(out);
+        if (ret >= 0 && out->pb->error < 0)
+            ret = out->pb->error;
+        const int closed = avio_closep(&out->pb);
+        if (ret >= 0)
+            ret = closed;
+        if (ret < 0)
+            error = writeError(paths.video, media::ffmpegErrorText(ret));
+    }
+    if (wav && audioSink) {
+        const bool headerWritten = wav->StopStreaming() == WavResult::Ok;
+        const QString why = wav->errorString();
+        const bool closed = audioSink->close();
+        if (error.isEmpty() && (!headerWritten || !closed))
+            error = writeError(paths.audio, headerWritten ? audioSink->errorString() : why);
+    }
+    closeAll();
+    return error;
+}
+
+AviSplitEngine::AviSplitEngine() : d(std::make_unique<Impl>()) {}
+
+AviSplitEngine::~AviSplitEngine() { stop(); }
+
+SplitBuild AviSplitEngine::build(const SplitPaths& paths)
+{
+    stop();
+    std::function<void()> notify = std::move(d->notify);
+    d = std::make_unique<Impl>();
+    d->notify = std::move(notify);
+    SplitBuild result = d->open(paths);
+    if (result.outcome != SplitBuild::Built) {
+        // Whatever was opened is closed again; a video file already begun gets a valid header.
+        d->finish();
+        d->closeAll();
+    }
+    return result;
+}
+
+void AviSplitEngine::run()
+{
+    std::lock_guard lock(d->mutex);
+    d->paused = false;
+    if (!d->worker.joinable() && !d->finished && !d->stopRequested)
+        d->worker = std::thread([this] { d->stream(); });
+    d->wake.notify_all();
+}
+
+void AviSplitEngine::pause()
+{
+    std::lock_guard lock(d->mutex);
+    d->paused = true;
+}
+
+void AviSplitEngine::stop()
+{
+    {
+        std::lock_guard lock(d->mutex);
+        d->stopRequested = true;
+        d->wake.notify_all();
+    }
+    if (d->worker.joinable())
+        d->worker.join();
+    else
+        d->finish(); // built but never run: both files still get their headers
+}
+
+bool AviSplitEngine::takeEvent(SplitEvent& event)
+{
+    std::lock_guard lock(d->eventMutex);
+    if (d->events.empty())
+        return false;
+    event = std::move(d->events.front());
+    d->events.pop_front();
+    return true;
+}
+
+void AviSplitEngine::setNotify(std::function<void()> notify)
+{
+    std::lock_guard lock(d->eventMutex);
+    d->notify = std::move(notify);
+}
+
+media::MediaTime AviSplitEngine::position() const { return d->position.load(); }
+
+media::MediaTime AviSplitEngine::duration() const { return d->length; }
+
+} // namespace fw::tools
