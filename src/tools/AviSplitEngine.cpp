@@ -59,8 +59,7 @@ struct AviSplitEngine::Impl {
     int videoIn = -1;
     int audioIn = -1;
     AVRational inTimeBase{0, 1};
-    std::int64_t headerLength = 0; ///< video length in stream ticks from the header
-    MediaTime length = 0;
+    MediaTime length = 0; ///< the video stream's length from its header
 
     std::unique_ptr<FileByteSink> audioSink;
     std::unique_ptr<TWavDestFilter> wav;
@@ -146,22 +145,23 @@ SplitBuild AviSplitEngine::Impl::open(const SplitPaths& p)
         result.outcome = SplitBuild::NoVideo;
         return result;
     }
-    const AVStream* video = in->streams[videoIn];
-    inTimeBase = video->time_base;
-    headerLength = video->duration != AV_NOPTS_VALUE ? video->duration : 0;
-    length = av_rescale_q(headerLength, inTimeBase, kMediaTimeBase);
+    inTimeBase = in->streams[videoIn]->time_base;
 
-    // The sound's format block as the file holds it. libavformat numbers the streams in header
-    // order, leaving out padding streams.
-    QByteArray format;
-    if (audioIn >= 0) {
-        std::vector<media::AviStreamHeader> streams;
-        for (const auto& s : header.streams)
-            if (s.type != "pads")
-                streams.push_back(s);
-        if (size_t(audioIn) < streams.size() && streams[size_t(audioIn)].isAudio())
-            format = streams[size_t(audioIn)].format;
+    // libavformat numbers the streams in header order, leaving out padding streams.
+    std::vector<media::AviStreamHeader> streams;
+    for (const auto& s : header.streams)
+        if (s.type != "pads")
+            streams.push_back(s);
+    // The length the header gives (libavformat guesses another for a file without an index).
+    if (size_t(videoIn) < streams.size() && streams[size_t(videoIn)].isVideo()) {
+        const media::AviStreamHeader& v = streams[size_t(videoIn)];
+        if (v.rate > 0)
+            length = av_rescale(std::int64_t(v.length) * v.scale, media::kUnitsPerSecond, v.rate);
     }
+    // The sound's format block as the file holds it.
+    QByteArray format;
+    if (audioIn >= 0 && size_t(audioIn) < streams.size() && streams[size_t(audioIn)].isAudio())
+        format = streams[size_t(audioIn)].format;
     WavMediaType type{format.size() >= kMinWaveFormat, format};
     if (!TWavDestFilter::CheckInputType(type))
         audioIn = -1; // sound without a usable format block counts as none
@@ -254,6 +254,8 @@ void AviSplitEngine::Impl::stream()
         if (packet->stream_index == videoIn) {
             const std::int64_t start = packet->dts != AV_NOPTS_VALUE ? packet->dts : videoEnd;
             const std::int64_t end = start + std::max<std::int64_t>(packet->duration, 1);
+            if (packet->pts == AV_NOPTS_VALUE)
+                packet->pts = packet->dts; // AVI stores no presentation times
             packet->stream_index = 0;
             packet->pos = -1;
             av_packet_rescale_ts(packet, inTimeBase, outTimeBase);
@@ -286,7 +288,7 @@ void AviSplitEngine::Impl::stream()
         event.reason = failure;
     } else {
         event.code = SplitEvent::kComplete;
-        if (ended && videoEnd < headerLength)
+        if (ended && position.load() < length)
             event.reason = QStringLiteral("%1 ends early: it was split up to %2 s of %3 s.")
                                .arg(shown(paths.source), seconds(position.load()), seconds(length));
     }

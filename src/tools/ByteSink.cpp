@@ -14,7 +14,14 @@ bool FileByteSink::close()
     return flushed && file_.error() == QFileDevice::NoError;
 }
 
-bool FileByteSink::seek(qint64 offset) { return file_.isOpen() && file_.seek(offset); }
+bool FileByteSink::seek(qint64 offset)
+{
+    if (file_.isOpen() && file_.isSequential()) {
+        error_ = QStringLiteral("it cannot be rewound to write its header");
+        return false;
+    }
+    return file_.isOpen() && file_.seek(offset);
+}
 
 bool FileByteSink::write(const char* data, qint64 size) { return file_.isOpen() && file_.write(data, size) == size; }
 

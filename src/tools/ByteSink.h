@@ -33,10 +33,11 @@ public:
     bool seek(qint64 offset) override;
     bool write(const char* data, qint64 size) override;
     qint64 pos() const override { return file_.pos(); }
-    QString errorString() const override { return file_.errorString(); }
+    QString errorString() const override { return error_.isEmpty() ? file_.errorString() : error_; }
 
 private:
     QFile file_;
+    QString error_;
 };
 
 } // namespace fw::tools

@@ -47,7 +47,7 @@ QByteArray TWavDestFilter::header(const QByteArray& format, std::uint32_t dataLe
 WavResult TWavDestFilter::writeHeader(std::uint32_t dataLength)
 {
     const QByteArray h = header(input_.format, dataLength);
-    if (!sink_->seek(0) || !sink_->write(h.constData(), h.size())) {
+    if ((sink_->pos() != 0 && !sink_->seek(0)) || !sink_->write(h.constData(), h.size())) {
         error_ = sink_->errorString();
         return WavResult::WriteFailed;
     }

@@ -276,6 +276,8 @@ TEST(TWavDestFilter, OtherProgramsReadTheFilesWhetherFinishedOrCutShort)
     } cases[] = {
         {"pcm16.wav", pcmFormat(2, 8000, 16), true},
         {"pcm18.wav", pcmFormat(2, 8000, 18), true},
+        // An odd block (cbSize 1 and one extra byte): the pad byte lets readers find "data".
+        {"odd19.wav", pcmFormat(2, 8000, 18).left(16) + QByteArray("\x01\x00\x7f", 3), true},
         // Cut short before the final header: the provisional one still reads to the end.
         {"crashed.wav", pcmFormat(2, 8000, 16), false},
     };
@@ -302,8 +304,16 @@ TEST(TWavDestFilter, OtherProgramsReadTheFilesWhetherFinishedOrCutShort)
         EXPECT_TRUE(probe.out.contains(QStringLiteral("codec_name=pcm_s16le"))) << probe.out.toStdString();
         EXPECT_TRUE(probe.out.contains(QStringLiteral("sample_rate=8000")));
         EXPECT_TRUE(probe.out.contains(QStringLiteral("channels=2")));
+        // The decoded samples are the bytes given.
+        const ToolResult decoded = runTool(QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), path,
+                                                                     QStringLiteral("-f"), QStringLiteral("s16le"), QStringLiteral("-")});
+        ASSERT_TRUE(decoded.ok()) << decoded.err.toStdString();
+        EXPECT_TRUE(decoded.bytes == pcm);
         // sox reads every sample (16,000 over two channels); soxi counts 8000 sample frames
-        // from a final header.
+        // from a final header. (sox's reader ignores the RIFF pad after an odd chunk, so it
+        // cannot read the odd case, which libavformat reads only with the pad.)
+        if (c.format.size() % 2)
+            continue;
         const ToolResult stat = runTool(QStringLiteral("sox"), {path, QStringLiteral("-n"), QStringLiteral("stat")});
         ASSERT_TRUE(stat.ok()) << stat.err.toStdString();
         EXPECT_TRUE(stat.err.contains(QRegularExpression(QStringLiteral("Samples read:\\s+16000\\n")))) << stat.err.toStdString();
@@ -312,11 +322,5 @@ TEST(TWavDestFilter, OtherProgramsReadTheFilesWhetherFinishedOrCutShort)
             ASSERT_TRUE(samples.ok()) << samples.err.toStdString();
             EXPECT_EQ(samples.out.trimmed(), QStringLiteral("8000"));
         }
-        // The decoded samples are the bytes given.
-        const ToolResult decoded = runTool(QStringLiteral("sh"), {QStringLiteral("-c"),
-                                           QStringLiteral("ffmpeg -v error -i '%1' -f s16le - | md5sum").arg(path)});
-        const ToolResult expected = runTool(QStringLiteral("sh"), {QStringLiteral("-c"),
-                                            QStringLiteral("tail -c 32000 '%1' | md5sum").arg(path)});
-        EXPECT_EQ(decoded.out, expected.out);
     }
 }

@@ -1,0 +1,162 @@
+// The splitter's engine on real files made by the ffmpeg program, checked by independent
+// readers: ffmpeg's own stream copy, ffprobe, sox and the tests' RIFF reader.
+#include "tools/AviSplitEngine.h"
+
+#include "support/ExternalTools.h"
+#include "support/MediaFixtures.h"
+#include "support/RiffChunks.h"
+#include "support/SplitChecks.h"
+#include "support/TestImages.h"
+
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+using namespace fw::tools;
+using namespace fw::test;
+
+TEST(AviSplitEngine, CopiesTheVideoAndTheFirstSoundStreamUnchanged)
+{
+    TempDir dir;
+    const struct {
+        const char* fixture;
+        const char* audioCodec; ///< ffprobe's name for the WAVE file's codec
+        int audioStream;        ///< the first sound stream's index among the file's streams
+    } cases[] = {
+        {"clip.avi", "mp3", 1},
+        {"pcm.avi", "pcm_s16le", 1},
+        {"ac3.avi", "ac3", 1},
+        {"vbrmp3.avi", "mp3", 1},
+        {"twoaudio.avi", "pcm_s16le", 1}, // the PCM stream, not the MP3 one after it
+        {"long.avi", "pcm_u8", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fixture);
+        QString error;
+        const QString source = mediaFixture(QString::fromLatin1(c.fixture), &error);
+        ASSERT_FALSE(source.isEmpty()) << error.toStdString();
+        const SplitPaths paths{source, dir.path(QStringLiteral("video.avi")), dir.path(QStringLiteral("audio.mp3"))};
+        const SplitRun run = runSplit(paths);
+        ASSERT_EQ(run.build.outcome, SplitBuild::Built) << run.build.error.toStdString();
+        EXPECT_TRUE(run.build.audio);
+        ASSERT_TRUE(run.gotEvent);
+        EXPECT_EQ(run.event.code, SplitEvent::kComplete) << run.event.reason.toStdString();
+        EXPECT_TRUE(run.event.reason.isEmpty()) << run.event.reason.toStdString();
+        EXPECT_EQ(run.position, run.duration);
+
+        expectSameVideo(source, paths.video);
+        expectWavHoldsFirstAudio(source, paths.audio, c.audioStream, QString::fromLatin1(c.audioCodec));
+    }
+}
+
+TEST(AviSplitEngine, ASourceWithoutSoundGivesTheVideoAloneAndOneWithoutVideoNothing)
+{
+    TempDir dir;
+    QString error;
+    const QString silent = mediaFixture(QStringLiteral("silent.avi"), &error);
+    ASSERT_FALSE(silent.isEmpty()) << error.toStdString();
+    SplitPaths paths{silent, dir.path(QStringLiteral("v.avi")), dir.path(QStringLiteral("a.wav"))};
+    SplitRun run = runSplit(paths);
+    ASSERT_EQ(run.build.outcome, SplitBuild::Built);
+    EXPECT_FALSE(run.build.audio);
+    EXPECT_EQ(run.event.code, SplitEvent::kComplete);
+    expectSameVideo(silent, paths.video);
+    EXPECT_FALSE(QFileInfo::exists(paths.audio));
+
+    const QString audioOnly = mediaFixture(QStringLiteral("audioonly.avi"), &error);
+    ASSERT_FALSE(audioOnly.isEmpty()) << error.toStdString();
+    paths = {audioOnly, dir.path(QStringLiteral("v2.avi")), dir.path(QStringLiteral("a2.wav"))};
+    run = runSplit(paths);
+    EXPECT_EQ(run.build.outcome, SplitBuild::NoVideo);
+    EXPECT_FALSE(QFileInfo::exists(paths.video));
+    EXPECT_FALSE(QFileInfo::exists(paths.audio));
+
+    for (const char* name : {"notvideo.avi", "mp4renamed.avi"}) {
+        const QString bad = mediaFixture(QString::fromLatin1(name), &error);
+        ASSERT_FALSE(bad.isEmpty()) << error.toStdString();
+        paths = {bad, dir.path(QStringLiteral("v3.avi")), dir.path(QStringLiteral("a3.wav"))};
+        run = runSplit(paths);
+        EXPECT_EQ(run.build.outcome, SplitBuild::Failed) << name;
+        EXPECT_TRUE(run.build.error.contains(QStringLiteral("is not an AVI file"))) << run.build.error.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(paths.video));
+    }
+}
+
+TEST(AviSplitEngine, ATruncatedSourceGivesEverythingReadableAndSaysHowFarItGot)
+{
+    TempDir dir;
+    QString error;
+    const QString source = mediaFixture(QStringLiteral("truncated.avi"), &error);
+    ASSERT_FALSE(source.isEmpty()) << error.toStdString();
+    const SplitPaths paths{source, dir.path(QStringLiteral("v.avi")), dir.path(QStringLiteral("a.mp3"))};
+    const SplitRun run = runSplit(paths);
+    ASSERT_EQ(run.build.outcome, SplitBuild::Built) << run.build.error.toStdString();
+    ASSERT_TRUE(run.gotEvent);
+    EXPECT_EQ(run.event.code, SplitEvent::kComplete);
+    EXPECT_TRUE(run.event.reason.contains(QStringLiteral("ends early"))) << run.event.reason.toStdString();
+    EXPECT_TRUE(run.event.reason.contains(QStringLiteral("of 4.0 s"))) << run.event.reason.toStdString();
+    EXPECT_LT(run.position, run.duration);
+    EXPECT_GT(run.position, 0);
+    expectSameVideo(source, paths.video, false);
+    expectWavHoldsFirstAudio(source, paths.audio, 1, QStringLiteral("mp3"));
+}
+
+TEST(AviSplitEngine, AWriteErrorEndsTheSplitNamingTheFileAndBothFilesAreFinished)
+{
+    TempDir dir;
+    QString error;
+    const QString source = mediaFixture(QStringLiteral("pcm.avi"), &error);
+    ASSERT_FALSE(source.isEmpty()) << error.toStdString();
+    // A full disk for the sound: the video file is still finished and readable.
+    SplitPaths paths{source, dir.path(QStringLiteral("v.avi")), QStringLiteral("/dev/full")};
+    SplitRun run = runSplit(paths);
+    ASSERT_EQ(run.build.outcome, SplitBuild::Built) << run.build.error.toStdString();
+    ASSERT_TRUE(run.gotEvent);
+    EXPECT_EQ(run.event.code, SplitEvent::kErrorAbort);
+    EXPECT_EQ(run.event.reason, QStringLiteral("Cannot write /dev/full: No space left on device"));
+    EXPECT_TRUE(probeReads(paths.video));
+
+    // A full disk for the video: the sound file's header describes the bytes it holds.
+    paths = {source, QStringLiteral("/dev/full"), dir.path(QStringLiteral("a.wav"))};
+    run = runSplit(paths);
+    ASSERT_EQ(run.build.outcome, SplitBuild::Built) << run.build.error.toStdString();
+    ASSERT_TRUE(run.gotEvent);
+    EXPECT_EQ(run.event.code, SplitEvent::kErrorAbort);
+    EXPECT_TRUE(run.event.reason.startsWith(QStringLiteral("Cannot write /dev/full: "))) << run.event.reason.toStdString();
+    const WavFile wav = parseWav(readAll(paths.audio));
+    ASSERT_TRUE(wav.riff);
+    EXPECT_EQ(qint64(wav.dataSize), QFileInfo(paths.audio).size() - wav.dataOffset);
+    EXPECT_EQ(wav.riffSize, QFileInfo(paths.audio).size() - 8);
+}
+
+TEST(AviSplitEngine, StopFinishesBothFilesWhetherRunningPausedOrNeverStarted)
+{
+    TempDir dir;
+    QString error;
+    const QString source = mediaFixture(QStringLiteral("pcm.avi"), &error);
+    ASSERT_FALSE(source.isEmpty()) << error.toStdString();
+    for (int mode = 0; mode < 3; ++mode) {
+        SCOPED_TRACE(mode);
+        const SplitPaths paths{source, dir.path(QStringLiteral("v%1.avi").arg(mode)), dir.path(QStringLiteral("a%1.wav").arg(mode))};
+        AviSplitEngine engine;
+        int notified = 0;
+        engine.setNotify([&] { ++notified; });
+        ASSERT_EQ(engine.build(paths).outcome, SplitBuild::Built);
+        if (mode >= 1)
+            engine.run();
+        if (mode == 2)
+            engine.pause(); // stop must wake it
+        engine.stop();
+        SplitEvent event;
+        // A stop asked for queues nothing; a split that reached its end on its own did.
+        EXPECT_EQ(engine.takeEvent(event), notified == 1);
+        EXPECT_TRUE(probeReads(paths.video));
+        const WavFile wav = parseWav(readAll(paths.audio));
+        ASSERT_TRUE(wav.riff);
+        EXPECT_EQ(qint64(wav.dataSize), QFileInfo(paths.audio).size() - wav.dataOffset);
+        if (mode == 0) {
+            EXPECT_EQ(wav.dataSize, 0u);
+            EXPECT_EQ(probeFrameCount(paths.video), -1); // no frames: ffprobe says N/A
+        }
+    }
+}
