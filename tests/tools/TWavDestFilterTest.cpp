@@ -178,8 +178,8 @@ TEST(TWavDestFilter, CountsAndStampsSamplesInArrivalOrder)
     ASSERT_EQ(filter.StopStreaming(), WavResult::Ok);
     EXPECT_EQ(readLe32(sink.bytes, 40), 4'608'010u);
     EXPECT_EQ(readLe32(sink.bytes, 4), 4'608'010u + 16 + 20);
-    // Samples went on one after another: only the two header writes moved the position.
-    EXPECT_EQ(sink.seeks, 2);
+    // Samples went on one after another: only the final header moved the position.
+    EXPECT_EQ(sink.seeks, 1);
 }
 
 TEST(TWavDestFilter, StoppingWithoutSamplesGivesAnEmptyDataChunk)
