@@ -59,10 +59,11 @@ FileChoice QtPrompts::openFile(QWidget* parent, const QString& caption, const QS
 }
 
 FileChoice QtPrompts::saveFile(QWidget* parent, const QString& caption, const QString& proposedPath,
-                               const QStringList& filters, int selectedFilter)
+                               const QStringList& filters, int selectedFilter, const QString& defaultSuffix)
 {
     QFileDialog dialog(parent, caption);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(defaultSuffix);
     dialog.selectFile(proposedPath);
     // Replacing is asked per file by the caller, not by the dialog.
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
