@@ -163,7 +163,7 @@ SplitBuild AviSplitEngine::Impl::open(const SplitPaths& p)
     if (audioIn >= 0 && size_t(audioIn) < streams.size() && streams[size_t(audioIn)].isAudio())
         format = streams[size_t(audioIn)].format;
     WavMediaType type{format.size() >= kMinWaveFormat, format};
-    if (!TWavDestFilter::CheckInputType(type))
+    if (!TWavDestFilter::CheckInputType(type) || p.audio.isEmpty())
         audioIn = -1; // sound without a usable format block counts as none
 
     if (result = openVideoOutput(); result.outcome != SplitBuild::Built)

@@ -12,7 +12,7 @@ namespace fw::tools {
 struct SplitPaths {
     QString source; ///< the AVI file to split
     QString video;  ///< the video-only AVI to write
-    QString audio;  ///< the WAVE file to write (unused when the source has no usable sound)
+    QString audio;  ///< the WAVE file to write; empty: the sound is left out
 };
 
 /// A notification from the split, fetched by SplitEvents with the codes of a media graph.

@@ -73,11 +73,12 @@ bool sameFile(const QString& a, const QString& b)
     return ia.fileName() == ib.fileName() && (fa.isEmpty() ? ia.absolutePath() == ib.absolutePath() : fa == fb);
 }
 
-QString checkSplitPaths(const SplitPaths& paths)
+QString checkSplitPaths(const SplitPaths& paths, bool soundWanted)
 {
     if (paths.source.trimmed().isEmpty())
         return QStringLiteral("Choose the source AVI file.");
-    const SplitSource source = inspectSplitSource(paths.source);
+    SplitSource source = inspectSplitSource(paths.source);
+    source.hasAudio = source.hasAudio && soundWanted;
     if (!source.exists)
         return QStringLiteral("The source file %1 does not exist.").arg(shown(paths.source));
     if (!source.isAvi)

@@ -20,8 +20,8 @@ SplitSource inspectSplitSource(const QString& path);
 /// path is given, and the audio path too when the source has sound; no output is the source
 /// and the two outputs are not one file (by file identity, so links and other spellings of a
 /// path count); each output's folder exists and takes new files, and an existing output can
-/// be written.
-QString checkSplitPaths(const SplitPaths& paths);
+/// be written. With `soundWanted` false the sound is left out: the audio path is not checked.
+QString checkSplitPaths(const SplitPaths& paths, bool soundWanted = true);
 
 /// True when both paths name the same file (existing: same device and inode; otherwise the
 /// same name in the same folder).
