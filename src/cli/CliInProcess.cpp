@@ -1,3 +1,4 @@
+#include "AviCommand.h"
 #include "CliCommands.h"
 #include "GrabCommand.h"
 #include "SplitCommand.h"
@@ -8,6 +9,8 @@ int runMediaCommand(const QString& command, const QStringList& args, QTextStream
 {
     if (command == QLatin1String("grab"))
         return runGrab(args, out, err);
+    if (command == QLatin1String("avi"))
+        return runAvi(args, out, err);
     if (command == QLatin1String("split"))
         return runSplit(args, out, err);
     err << "framewell-cli: unknown command \"" << command << "\"\n";
