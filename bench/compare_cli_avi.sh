@@ -22,11 +22,12 @@ declare -A t c
 for _ in $(seq "$runs"); do
   for name in ff fw; do
     declare -n cmd=$name
-    rm -f "$work"/*.avi "$work"/*.bak
+    rm -f "$work/$name.avi" "$work/$name.bak"
     /usr/bin/time -f '%e %U %S' -o "$work/time" "${cmd[@]}" >/dev/null
     read -r wall cpu < <(awk '{printf "%d %d\n", $1 * 1e6, ($2 + $3) * 1e6}' "$work/time")
     t[$name]+="$wall "
     c[$name]+="$cpu "
+    echo "$name $wall $cpu" >> "$work/log"
   done
 done
 ms() { tr ' ' '\n' <<<"${t[$1]}" | grep . | median_of 0; }

@@ -5,6 +5,7 @@
 #include <QPainter>
 
 #include <cmath>
+#include <cstring>
 
 namespace fw::tools {
 
@@ -35,15 +36,26 @@ QSize encodedFrameSize(QSize frame, int multiple)
 
 QImage composeFrame(const QImage& picture, QSize frame, QSize encoded, const QColor& background)
 {
-    QImage canvas(encoded, QImage::Format_RGB32);
-    canvas.fill(background.rgb());
-    {
+    // The common case, every picture of the frame's size: the picture itself, in 24 bits.
+    if (!picture.hasAlphaChannel() && picture.size() == frame && frame == encoded)
+        return picture.convertToFormat(QImage::Format_BGR888);
+    QImage canvas(encoded, QImage::Format_BGR888);
+    canvas.fill(background);
+    const QRect shown = QRect(QPoint(0, 0), frame).intersected(picture.rect());
+    if (shown.isEmpty())
+        return canvas;
+    if (picture.hasAlphaChannel()) {
+        // Transparent parts show the background.
         QPainter painter(&canvas);
-        painter.setClipRect(QRect(QPoint(0, 0), frame));
-        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        painter.setClipRect(shown);
         painter.drawImage(QPoint(0, 0), picture);
+        return canvas;
     }
-    return canvas.convertToFormat(QImage::Format_BGR888);
+    const QImage rows = picture.convertToFormat(QImage::Format_BGR888);
+    const size_t bytes = size_t(shown.width()) * 3;
+    for (int y = 0; y < shown.height(); ++y)
+        std::memcpy(canvas.scanLine(y), rows.constScanLine(y), bytes);
+    return canvas;
 }
 
 QString backupPath(const QString& target)
