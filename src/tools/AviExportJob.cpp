@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <chrono>
 #include <deque>
 #include <future>
 #include <optional>
@@ -19,6 +20,10 @@ namespace {
 
 /// Pictures read ahead of the one being appended.
 constexpr size_t kReadAhead = 2;
+/// How often the frames written are looked at while the encoders finish.
+constexpr int kFollowMs = 10;
+/// After this long without a frame written, the wait for the encoders goes to close().
+constexpr int kStallMs = 2000;
 
 QString shown(const QString& path) { return QDir::toNativeSeparators(path); }
 
@@ -107,8 +112,14 @@ AviExportResult AviExportJob::work()
             ahead.push_back(std::async(std::launch::async, readPicture, path));
         }
     };
+    // The gauge follows the frames written: frame k came from file fileOfFrame[k].
+    std::vector<int> fileOfFrame;
+    auto follow = [&] {
+        const std::int64_t written = std::min<std::int64_t>(writer.framesWritten(), std::int64_t(fileOfFrame.size()));
+        if (written > 0)
+            position_.store(fileOfFrame[size_t(written - 1)]);
+    };
     for (int i = 0; i < r.files.size(); ++i) {
-        position_.store(i);
         readAhead();
         ReadPicture picture = ahead.front().get();
         ahead.pop_front();
@@ -128,9 +139,32 @@ AviExportResult AviExportJob::work()
             return fail(writer.lastError());
         }
         ++result.frames;
+        fileOfFrame.push_back(i);
+        follow();
+    }
+    // While the encoders finish, the gauge goes on following them. A failed encoder leaves
+    // frames pending for ever (the writer tells its failure only at the next call), so when
+    // nothing has moved for a while close() takes over: it waits, or says what failed.
+    auto lastMove = std::chrono::steady_clock::now();
+    std::int64_t lastWritten = -1;
+    int lastPending = -1;
+    while (writer.pendingFrames() > 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(kFollowMs));
+        follow();
+        const std::int64_t written = writer.framesWritten();
+        const int pending = writer.pendingFrames();
+        const auto now = std::chrono::steady_clock::now();
+        if (written != lastWritten || pending != lastPending) {
+            lastWritten = written;
+            lastPending = pending;
+            lastMove = now;
+        } else if (now - lastMove > std::chrono::milliseconds(kStallMs)) {
+            break;
+        }
     }
     if (!writer.close())
         return fail(writer.lastError());
+    position_.store(std::max(0, int(r.files.size()) - 1));
 
     // The new file takes the target's name; an earlier one becomes its ".bak" file.
     if (QFileInfo::exists(r.target)) {

@@ -63,7 +63,7 @@ TAVIexportForm::TAVIexportForm(fw::ui::Prompts* prompts, QWidget* parent) : QDia
     Label1->clear();
     ImageDisplay->clear();
     setMinimumSize(kMinWidth, kMinHeight);
-    resize(760, 560);
+    resize(860, 580);
     fillDrives();
     setFolder(QDir::currentPath());
 }
@@ -167,6 +167,8 @@ void TAVIexportForm::buildControls()
         if (codec.codec != fw::media::AviCodec::Uncompressed)
             CodecBox->addItem(codec.label, int(codec.codec));
     CodecBox->setToolTip(QStringLiteral("Video compression"));
+    CodecBox->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    CodecBox->setMinimumContentsLength(24);
     codecLayout->addWidget(CodecBox);
     params->addWidget(codecGroup);
     bottom->addWidget(parameters, 1);
@@ -183,6 +185,12 @@ void TAVIexportForm::buildControls()
     Gauge1->setValue(0);
     outer->addWidget(Gauge1);
 
+    // The folder model reads folders as they are opened: show the current one once it is in.
+    connect(folders_, &QFileSystemModel::directoryLoaded, this, [this] {
+        const QModelIndex current = folders_->index(folder_);
+        if (current.isValid())
+            DirectoryListBox->scrollTo(current, QAbstractItemView::PositionAtCenter);
+    });
     connect(DriveComboBox, &QComboBox::activated, this, &TAVIexportForm::DriveComboBoxChange);
     connect(DirectoryListBox, &QTreeView::clicked, this, [this](const QModelIndex& index) { setFolder(folders_->filePath(index)); });
     connect(FilterComboBox1, &QComboBox::currentIndexChanged, this, &TAVIexportForm::FilterComboBox1Change);

@@ -271,8 +271,7 @@ TEST(TAVIexportForm, TheGaugeMovesWhileTheWindowWaits)
     for (int i = 0; i < 40; ++i)
         f.image(QStringLiteral("f%1.png").arg(i, 2, 10, QLatin1Char('0')), makeTestImage(320, 240, unsigned(i)));
     f.show();
-    f.form->SpinEdit6->setValue(320);
-    f.form->SpinEdit7->setValue(240);
+    f.select(QStringLiteral("f00.png")); // previewed: the frame size becomes 320 x 240
     std::set<int> seen;
     bool shot = false;
     QObject::connect(f.form->Gauge1, &QProgressBar::valueChanged, [&](int v) {
@@ -285,6 +284,9 @@ TEST(TAVIexportForm, TheGaugeMovesWhileTheWindowWaits)
     f.save(f.dir.path(QStringLiteral("series.avi")));
     EXPECT_TRUE(f.prompts.texts(QStringLiteral("error")).isEmpty());
     EXPECT_EQ(f.form->Gauge1->value(), 39);
-    EXPECT_GE(seen.size(), 3u); // positions between the first and the last were shown
+    QStringList values;
+    for (int v : seen)
+        values << QString::number(v);
+    EXPECT_GE(seen.size(), 3u) << values.join(QLatin1Char(' ')).toStdString(); // positions between the first and the last were shown
     EXPECT_EQ(probeStream(f.dir.path(QStringLiteral("series.avi")), QStringLiteral("v"), true).packets, 40);
 }

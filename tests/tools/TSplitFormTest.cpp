@@ -77,6 +77,15 @@ private:
 
 MediaTime seconds(double s) { return MediaTime(s * 10'000'000); }
 
+void saveShot(QWidget& widget, const char* name)
+{
+    if (const QString dir = qEnvironmentVariable("FW_SCREENSHOT_DIR"); !dir.isEmpty()) {
+        widget.show();
+        QCoreApplication::processEvents();
+        widget.grab().save(dir + QLatin1Char('/') + QLatin1String(name));
+    }
+}
+
 struct Fixture {
     TempDir dir;
     ScriptedPrompts prompts;
@@ -165,6 +174,11 @@ TEST(TSplitForm, TheBarFollowsThePositionAndOnlyTheEndEventCompletes)
         f.script.position = seconds(c.length - 1);
         f.form->Timer1Timer();
         EXPECT_EQ(f.form->progress1->value(), std::max(0, roundedSeconds(seconds(c.length - 1))));
+        if (c.length == 12.5) {
+            f.script.position = seconds(6.4);
+            f.form->Timer1Timer();
+            saveShot(*f.form, "split-running.png");
+        }
         f.script.position = f.script.duration;
         f.form->Timer1Timer();
         EXPECT_EQ(f.form->progress1->value(), roundedSeconds(f.script.duration));
@@ -325,6 +339,7 @@ TEST(TSplitForm, AWholeSplitOnTheRealEngineEndsAtTheRealEnd)
     while (form.Label4->text() == QLatin1String("Running...") && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     EXPECT_EQ(form.Label4->text(), QStringLiteral("Completed"));
+    saveShot(form, "split-completed.png");
     EXPECT_TRUE(prompts.shown.isEmpty()) << prompts.shown.value(0).text.toStdString();
     expectSameVideo(source, form.Edit2->text());
     expectWavHoldsFirstAudio(source, form.Edit3->text(), 1, QStringLiteral("pcm_u8"));
