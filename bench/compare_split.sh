@@ -23,17 +23,17 @@ if [ ! -f "$raw" ]; then
     -frames:v 1300 -c:v rawvideo -pix_fmt bgr24 -c:a pcm_s16le -shortest -f avi "$raw.part" && mv "$raw.part" "$raw"
 fi
 
-fw() { "$cli" split "$1" --video "$work/v.avi" --audio "$work/a.wav"; }
-ff() { ffmpeg -v error -y -i "$1" -map 0:v:0 -c copy "$work/v.avi" -map 0:a:0 -c copy "$work/a.wav"; }
-copy() { cp "$1" "$work/copy.avi"; }
-
 for source in "$mpeg4" "$raw"; do
+  fw=("$cli" split "$source" --video "$work/v.avi" --audio "$work/a.wav")
+  ff=(ffmpeg -v error -y -i "$source" -map 0:v:0 -c copy "$work/v.avi" -map 0:a:0 -c copy "$work/a.wav")
+  copy=(cp "$source" "$work/copy.avi")
   declare -A t=() m=()
   for _ in $(seq "$runs"); do
     for name in fw ff copy; do
+      declare -n cmd=$name
       rm -f "$work"/*.avi "$work"/*.wav
       sync
-      /usr/bin/time -f '%e %M' -o "$work/time" $name "$source" >/dev/null
+      /usr/bin/time -f '%e %M' -o "$work/time" "${cmd[@]}" >/dev/null
       read -r wall rss < "$work/time"
       t[$name]+="$(awk -v w="$wall" 'BEGIN {printf "%d", w * 1e6}') "
       m[$name]=$rss

@@ -11,6 +11,10 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <condition_variable>
 #include <deque>
@@ -50,6 +54,75 @@ unsigned sourceTagKept(const AVOutputFormat* avi, const AVCodecParameters* sourc
     return 0; // the muxer picks the usual tag
 }
 
+/// The video file, written through a large buffer: a stream copy is mostly big writes, and at
+/// libavformat's usual 32 KB a system call each, the kernel's share of a split doubles.
+class OutputFile {
+public:
+    static constexpr int kBufferSize = 1 << 20;
+
+    ~OutputFile() { close(); }
+
+    /// Creates or empties the file; 0 or an FFmpeg error code.
+    int open(const QByteArray& name)
+    {
+        fd_ = ::open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        if (fd_ < 0)
+            return AVERROR(errno);
+        auto* buffer = static_cast<unsigned char*>(av_malloc(kBufferSize));
+        io_ = buffer ? avio_alloc_context(buffer, kBufferSize, 1, this, nullptr, &OutputFile::write, &OutputFile::seek) : nullptr;
+        if (!io_) {
+            av_free(buffer);
+            return AVERROR(ENOMEM);
+        }
+        return 0;
+    }
+    AVIOContext* context() const { return io_; }
+
+    /// Writes out the buffer and closes; 0 or the first error met.
+    int close()
+    {
+        int result = 0;
+        if (io_) {
+            avio_flush(io_);
+            result = io_->error;
+            av_freep(&io_->buffer);
+            avio_context_free(&io_);
+        }
+        if (fd_ >= 0 && ::close(fd_) != 0 && result == 0)
+            result = AVERROR(errno);
+        fd_ = -1;
+        return result;
+    }
+
+private:
+    static int write(void* opaque, uint8_t* data, int size)
+    {
+        const int fd = static_cast<OutputFile*>(opaque)->fd_;
+        for (int done = 0; done < size;) {
+            const ssize_t n = ::write(fd, data + done, size_t(size - done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return AVERROR(n < 0 ? errno : EIO);
+            done += int(n);
+        }
+        return size;
+    }
+    static int64_t seek(void* opaque, int64_t offset, int whence)
+    {
+        const int fd = static_cast<OutputFile*>(opaque)->fd_;
+        if (whence == AVSEEK_SIZE) {
+            struct stat st {};
+            return ::fstat(fd, &st) == 0 ? int64_t(st.st_size) : AVERROR(errno);
+        }
+        const off_t at = ::lseek(fd, off_t(offset), whence & ~AVSEEK_FORCE);
+        return at < 0 ? AVERROR(errno) : int64_t(at);
+    }
+
+    int fd_ = -1;
+    AVIOContext* io_ = nullptr;
+};
+
 } // namespace
 
 struct AviSplitEngine::Impl {
@@ -61,6 +134,7 @@ struct AviSplitEngine::Impl {
     AVRational inTimeBase{0, 1};
     MediaTime length = 0; ///< the video stream's length from its header
 
+    OutputFile videoFile;
     std::unique_ptr<FileByteSink> audioSink;
     std::unique_ptr<TWavDestFilter> wav;
 
@@ -82,10 +156,11 @@ struct AviSplitEngine::Impl {
     void closeAll()
     {
         if (out) {
-            avio_closep(&out->pb);
+            out->pb = nullptr; // videoFile's
             avformat_free_context(out);
             out = nullptr;
         }
+        videoFile.close();
         avformat_close_input(&in);
         if (audioSink)
             audioSink->close();
@@ -199,10 +274,11 @@ SplitBuild AviSplitEngine::Impl::openVideoOutput()
     copy->avg_frame_rate = source->avg_frame_rate;
     copy->r_frame_rate = source->r_frame_rate;
     copy->sample_aspect_ratio = source->sample_aspect_ratio;
-    if (const int ret = avio_open(&out->pb, name.constData(), AVIO_FLAG_WRITE); ret < 0) {
+    if (const int ret = videoFile.open(name); ret < 0) {
         result.error = writeError(paths.video, media::ffmpegErrorText(ret));
         return result;
     }
+    out->pb = videoFile.context();
     if (const int ret = avformat_write_header(out, nullptr); ret < 0) {
         result.error = writeError(paths.video, media::ffmpegErrorText(ret));
         return result;
@@ -305,7 +381,8 @@ QString AviSplitEngine::Impl::finish()
         int ret = av_write_trailer(out);
         if (ret >= 0 && out->pb->error < 0)
             ret = out->pb->error;
-        const int closed = avio_closep(&out->pb);
+        out->pb = nullptr;
+        const int closed = videoFile.close();
         if (ret >= 0)
             ret = closed;
         if (ret < 0)

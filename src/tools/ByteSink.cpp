@@ -2,7 +2,8 @@
 
 namespace fw::tools {
 
-// Unbuffered: a full disk shows at the write that meets it, not at some later flush.
+// Unbuffered: a full disk shows at the write that meets it, not at some later flush. (Sound
+// is a small part of a split; the video file is the one written through a large buffer.)
 bool FileByteSink::open() { return file_.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered); }
 
 bool FileByteSink::close()
