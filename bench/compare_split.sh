@@ -4,7 +4,8 @@
 # (-map 0:v:0 -c copy OUT.avi -map 0:a:0 -c copy OUT.wav) and cp of the source. Two sources:
 # a 2-minute 1280x720 MPEG-4 + MP3 AVI (about 124 MB) and a 1.2 GB raw-video AVI with PCM
 # sound (OpenDML past 1 GB). Runs alternate, so each peer sees the same machine load; prints
-# median wall times, the ratios, and each process's peak memory (memory stays flat with size).
+# median wall and processor (user + system) times, the ratios, and each process's peak memory
+# (memory stays flat with size). On a busy machine the processor time is the steadier figure.
 # Usage: bench/compare_split.sh [BUILD_DIR]   (default build-bench; scripts/bench builds it)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -27,26 +28,30 @@ for source in "$mpeg4" "$raw"; do
   fw=("$cli" split "$source" --video "$work/v.avi" --audio "$work/a.wav")
   ff=(ffmpeg -v error -y -i "$source" -map 0:v:0 -c copy "$work/v.avi" -map 0:a:0 -c copy "$work/a.wav")
   copy=(cp "$source" "$work/copy.avi")
-  declare -A t=() m=()
+  declare -A t=() c=() m=()
   for _ in $(seq "$runs"); do
     for name in fw ff copy; do
       declare -n cmd=$name
       rm -f "$work"/*.avi "$work"/*.wav
       sync
-      /usr/bin/time -f '%e %M' -o "$work/time" "${cmd[@]}" >/dev/null
-      read -r wall rss < "$work/time"
-      t[$name]+="$(awk -v w="$wall" 'BEGIN {printf "%d", w * 1e6}') "
+      /usr/bin/time -f '%e %U %S %M' -o "$work/time" "${cmd[@]}" >/dev/null
+      read -r wall cpu rss < <(awk '{printf "%d %d %d\n", $1 * 1e6, ($2 + $3) * 1e6, $4}' "$work/time")
+      t[$name]+="$wall "
+      c[$name]+="$cpu "
       m[$name]=$rss
     done
   done
   ms() { tr ' ' '\n' <<<"${t[$1]}" | grep . | median_of 0; }
-  fw_ms=$(ms fw) ff_ms=$(ms ff) cp_ms=$(ms copy)
+  cpu_ms() { tr ' ' '\n' <<<"${c[$1]}" | grep . | median_of 0; }
+  ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", a/b}'; }
   echo "== $(basename "$source") ($(( $(stat -c %s "$source") / 1048576 )) MiB)"
-  printf '%-34s %7s ms  %6s MiB peak\n' "framewell-cli split" "$fw_ms" "$(( m[fw] / 1024 ))"
-  printf '%-34s %7s ms  %6s MiB peak  (framewell/ffmpeg %s)\n' "ffmpeg -c copy (same two outputs)" "$ff_ms" "$(( m[ff] / 1024 ))" \
-    "$(awk -v a="$fw_ms" -v b="$ff_ms" 'BEGIN {printf "%.2f", a/b}')"
-  printf '%-34s %7s ms  %6s MiB peak  (framewell/cp %s)\n' "cp of the source" "$cp_ms" "$(( m[copy] / 1024 ))" \
-    "$(awk -v a="$fw_ms" -v b="$cp_ms" 'BEGIN {printf "%.2f", a/b}')"
-  unset t m
+  printf '%-34s %8s %8s %10s %s\n' "" "wall ms" "cpu ms" "peak MiB" "framewell/peer (wall, cpu)"
+  for name in fw ff copy; do
+    label=$([ $name = fw ] && echo "framewell-cli split" || ([ $name = ff ] && echo "ffmpeg -c copy (same two outputs)" || echo "cp of the source"))
+    extra=""
+    [ $name != fw ] && extra="$(ratio "$(ms fw)" "$(ms $name)"), $(ratio "$(cpu_ms fw)" "$(cpu_ms $name)")"
+    printf '%-34s %8s %8s %10s %s\n' "$label" "$(ms $name)" "$(cpu_ms $name)" "$(( m[$name] / 1024 ))" "$extra"
+  done
+  unset t c m
 done
 echo "(whole processes, median of $runs, alternating; below 1 is faster; load average $(cut -d' ' -f1 /proc/loadavg))"

@@ -160,3 +160,44 @@ TEST(AviSplitEngine, StopFinishesBothFilesWhetherRunningPausedOrNeverStarted)
         }
     }
 }
+
+TEST(AviSplitEngine, ASplitPastOneGigabyteGoesOnAsOpenDml)
+{
+    // 1200 frames of 640x480 raw BGR24 (1.1 GB) with PCM sound, made here and removed after.
+    TempDir dir;
+    const QString source = dir.path(QStringLiteral("raw.avi"));
+    const ToolResult made = runTool(QStringLiteral("ffmpeg"),
+                                    {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                                     QStringLiteral("testsrc2=size=640x480:rate=25"), QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                                     QStringLiteral("sine=frequency=440:sample_rate=22050"), QStringLiteral("-frames:v"), QStringLiteral("1200"),
+                                     QStringLiteral("-c:v"), QStringLiteral("rawvideo"), QStringLiteral("-pix_fmt"), QStringLiteral("bgr24"),
+                                     QStringLiteral("-c:a"), QStringLiteral("pcm_s16le"), QStringLiteral("-shortest"), QStringLiteral("-f"),
+                                     QStringLiteral("avi"), source},
+                                    600000);
+    ASSERT_TRUE(made.ok()) << made.err.toStdString();
+    const SplitPaths paths{source, dir.path(QStringLiteral("v.avi")), dir.path(QStringLiteral("a.wav"))};
+    const SplitRun run = runSplit(paths);
+    ASSERT_EQ(run.build.outcome, SplitBuild::Built) << run.build.error.toStdString();
+    ASSERT_TRUE(run.gotEvent);
+    EXPECT_EQ(run.event.code, SplitEvent::kComplete) << run.event.reason.toStdString();
+    EXPECT_GT(QFileInfo(paths.video).size(), qint64(1) << 30);
+
+    // The first RIFF chunk ends at 1 GB (libavformat starts the next after the packet that
+    // passes it); an "AVIX" chunk follows it.
+    QFile video(paths.video);
+    ASSERT_TRUE(video.open(QIODevice::ReadOnly));
+    const QByteArray head = video.read(12);
+    ASSERT_EQ(head.left(4), "RIFF");
+    EXPECT_EQ(head.mid(8, 4), "AVI ");
+    const qint64 next = 8 + qint64(readLe32(head, 4));
+    EXPECT_GT(next, qint64(1) << 29);
+    EXPECT_LT(next, (qint64(1) << 30) + 2 * 640 * 480 * 3);
+    ASSERT_TRUE(video.seek(next));
+    const QByteArray second = video.read(12);
+    EXPECT_EQ(second.left(4), "RIFF");
+    EXPECT_EQ(second.mid(8, 4), "AVIX");
+    video.close();
+
+    expectSameVideo(source, paths.video);
+    expectWavHoldsFirstAudio(source, paths.audio, 1, QStringLiteral("pcm_s16le"));
+}
