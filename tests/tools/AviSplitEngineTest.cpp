@@ -7,6 +7,7 @@
 #include "support/RiffChunks.h"
 #include "support/SplitChecks.h"
 #include "support/TestImages.h"
+#include "support/VideoProbe.h"
 
 #include <QFileInfo>
 
@@ -200,4 +201,27 @@ TEST(AviSplitEngine, ASplitPastOneGigabyteGoesOnAsOpenDml)
 
     expectSameVideo(source, paths.video);
     expectWavHoldsFirstAudio(source, paths.audio, 1, QStringLiteral("pcm_s16le"));
+}
+
+TEST(AviSplitEngine, SoundWithoutAUsableFormatBlockCountsAsNone)
+{
+    // pcm.avi with its sound stream's "strf" chunk renamed: the stream has no format block.
+    TempDir dir;
+    QString error;
+    const QString pcm = mediaFixture(QStringLiteral("pcm.avi"), &error);
+    ASSERT_FALSE(pcm.isEmpty()) << error.toStdString();
+    QByteArray bytes = readAll(pcm);
+    const qsizetype second = bytes.indexOf("strf", bytes.indexOf("strf") + 4);
+    ASSERT_GT(second, 0);
+    bytes.replace(second, 4, "JUNK");
+    const QString source = dir.path(QStringLiteral("noformat.avi"));
+    ASSERT_TRUE(writeAll(source, bytes));
+
+    const SplitPaths paths{source, dir.path(QStringLiteral("v.avi")), dir.path(QStringLiteral("a.wav"))};
+    const SplitRun run = runSplit(paths);
+    ASSERT_EQ(run.build.outcome, SplitBuild::Built) << run.build.error.toStdString();
+    EXPECT_FALSE(run.build.audio);
+    EXPECT_EQ(run.event.code, SplitEvent::kComplete);
+    EXPECT_FALSE(QFileInfo::exists(paths.audio));
+    EXPECT_EQ(probeStream(paths.video, QStringLiteral("v"), true).packets, 100);
 }
