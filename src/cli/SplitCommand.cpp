@@ -6,8 +6,6 @@
 
 #include <QDir>
 
-#include <atomic>
-#include <future>
 
 namespace fw::cli {
 
@@ -56,12 +54,6 @@ int runSplit(const QStringList& args, QTextStream& out, QTextStream& err)
         return kExitFailure;
     }
     AviSplitEngine engine;
-    std::promise<void> ended;
-    std::atomic<bool> once{false};
-    engine.setNotify([&] {
-        if (!once.exchange(true))
-            ended.set_value();
-    });
     const SplitBuild built = engine.build(paths);
     if (built.outcome == SplitBuild::NoVideo) {
         err << "framewell-cli split: " << QDir::toNativeSeparators(paths.source) << " has no video stream\n";
@@ -71,10 +63,7 @@ int runSplit(const QStringList& args, QTextStream& out, QTextStream& err)
         err << "framewell-cli split: " << built.error << "\n";
         return kExitFailure;
     }
-    engine.run();
-    ended.get_future().wait();
-    SplitEvent event;
-    engine.takeEvent(event);
+    const SplitEvent event = runSplitToEnd(engine);
     engine.stop();
     if (event.code != SplitEvent::kComplete) {
         err << "framewell-cli split: " << event.reason << "\n";

@@ -67,4 +67,8 @@ public:
     virtual media::MediaTime duration() const = 0;
 };
 
+/// Runs a built split to its end, the calling thread waiting for it (no event loop needed);
+/// returns the event that ended it. For callers without a window: the command line, tests.
+SplitEvent runSplitToEnd(SplitEngine& engine);
+
 } // namespace fw::tools

@@ -10,29 +10,19 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <chrono>
-#include <future>
 
 namespace fw::test {
 
 using namespace fw::tools;
 
-SplitRun runSplit(const SplitPaths& paths, int timeoutMs)
+SplitRun runSplit(const SplitPaths& paths)
 {
     SplitRun run;
     AviSplitEngine engine;
-    std::promise<void> ended;
-    std::atomic<bool> once{false};
-    engine.setNotify([&] {
-        if (!once.exchange(true))
-            ended.set_value();
-    });
     run.build = engine.build(paths);
     if (run.build.outcome == SplitBuild::Built) {
-        engine.run();
-        if (ended.get_future().wait_for(std::chrono::milliseconds(timeoutMs)) == std::future_status::ready)
-            run.gotEvent = engine.takeEvent(run.event);
+        run.event = runSplitToEnd(engine);
+        run.gotEvent = run.event.code != 0;
     }
     engine.stop();
     run.position = engine.position();

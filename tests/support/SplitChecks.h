@@ -6,7 +6,7 @@
 
 namespace fw::test {
 
-/// One split by the real engine, run to its end on this thread's behalf.
+/// One split by the real engine, run to its end.
 struct SplitRun {
     tools::SplitBuild build;
     bool gotEvent = false; ///< the split queued an event (its end)
@@ -14,7 +14,7 @@ struct SplitRun {
     media::MediaTime position = 0;
     media::MediaTime duration = 0;
 };
-SplitRun runSplit(const tools::SplitPaths& paths, int timeoutMs = 300000);
+SplitRun runSplit(const tools::SplitPaths& paths);
 
 /// Expects `copy` to hold the first video stream of `source` unchanged and nothing else: the
 /// same packets as ffmpeg's stream copy gives (framemd5), the same keyframe flags, codec,
