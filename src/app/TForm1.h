@@ -76,6 +76,8 @@ public:
     void RemoveAll();
     void ControlTimerTimer();
     void Options1Click();
+    void ExportAVIfromanimagesequence1Click();
+    void SplitAVIfileintoaudioandvideofiles1Click();
     void About1Click();
     void Content1Click();
     void Emailus1Click();
@@ -122,6 +124,8 @@ public:
     QAction* mnuSave;
     QAction* mnuPrint;
     QAction* mnuExit;
+    QAction* mnuExportAvi;
+    QAction* mnuSplitAvi;
     QAction* mnuOptions;
     QAction* mnuContent;
     QAction* mnuEmail;
