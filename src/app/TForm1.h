@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AppEnvironment.h"
+#include "gif/RandomGenerator.h"
 #include "store/FrameStore.h"
 #include "OpenDispatch.h"
 #include "store/WorkFolder.h"
@@ -28,6 +29,15 @@ class ThumbnailStrip;
 namespace fw::editor {
 class EditorPage;
 }
+namespace fw::store {
+class LoopRegistry;
+}
+namespace fw::gif {
+class GifAnimatorPage;
+}
+namespace fw::tools {
+class TForm22;
+}
 
 /// The main window: the frame strip with its buttons on the left, the "Image Editor" and
 /// "GIF animator" pages, the progress bar along the bottom, the menu, and the command timer
@@ -36,6 +46,10 @@ class EditorPage;
 /// It owns the run's shared state: the working folder, the frame store (`FrameIds`,
 /// `FrameCaptions`, `FrameCounter`, `EditIndex`), the output resolution, `VideoFileName` and
 /// `OpenKind`. Every frame source adds frames through AppendFrame.
+///
+/// It also owns the registry of running loops (loops()), which it hands to every window and
+/// page that runs one: while any loop runs, the commands that would start another or change
+/// the strip are off, and closing the window stops every loop before the working folder goes.
 class TForm1 : public QMainWindow {
     Q_OBJECT
 
@@ -48,6 +62,8 @@ public:
     bool AppendFrame(const QImage& picture, const QString& caption);
 
     fw::store::FrameStore& frames() { return *store_; }
+    /// The loops running now; a window or page that runs a long loop registers it here.
+    fw::store::LoopRegistry& loops() { return *loops_; }
     const QString& WorkDir() const { return workFolder_.path(); }
 
     // Handlers, named after their commands and controls.
@@ -60,6 +76,8 @@ public:
     void RemoveAll();
     void ControlTimerTimer();
     void Options1Click();
+    void ExportAVIfromanimagesequence1Click();
+    void SplitAVIfileintoaudioandvideofiles1Click();
     void About1Click();
     void Content1Click();
     void Emailus1Click();
@@ -78,9 +96,6 @@ public:
     int Resolution = 100;
     QString VideoFileName;
     fw::app::OpenKind OpenKind = fw::app::OpenKind::None;
-    int GifCounter = 0;
-    QString GifSourceName;
-    int FrameDelay = 500;
     int EditOrigWidth = 1;
     int EditOrigHeight = 1;
     fw::imaging::WriteOptions saveOptions; ///< the writer's parameters the save dialog edits
@@ -97,6 +112,9 @@ public:
     QWidget* TabSheet4; ///< "Image Editor"
     fw::editor::EditorPage* ImageEditor; ///< the page inside TabSheet4
     QWidget* TabSheet2; ///< "GIF animator"
+    fw::gif::GifAnimatorPage* GifAnimator; ///< the page inside TabSheet2 (the GIF project lives there)
+    /// The image-series picker: created hidden at start, kept for the run.
+    fw::tools::TForm22* Form22;
     QWidget* Panel1;
     QProgressBar* ProgressBar;
     QTimer* ControlTimer;
@@ -106,6 +124,8 @@ public:
     QAction* mnuSave;
     QAction* mnuPrint;
     QAction* mnuExit;
+    QAction* mnuExportAvi;
+    QAction* mnuSplitAvi;
     QAction* mnuOptions;
     QAction* mnuContent;
     QAction* mnuEmail;
@@ -136,7 +156,10 @@ private:
     bool editorPageActive() const;
 
     fw::app::AppEnvironment env_;
+    /// The program's one random generator, shared by the transition generator and the effects window.
+    fw::gif::RandomGenerator random_;
     fw::store::WorkFolder workFolder_;
     std::unique_ptr<fw::store::FrameStore> store_;
+    fw::store::LoopRegistry* loops_; ///< a child: lives as long as the window
     bool closed_ = false;
 };

@@ -256,6 +256,8 @@ int runGrab(const QStringList& args, QTextStream& out, QTextStream& err)
 
     WriteOptions options;
     options.dpi = {double(dpi), double(dpi)};
+    // Every file is replaced atomically; the batch is flushed to the disk once, at its end.
+    options.durable = false;
     const QString base = proposedRangeName(disc ? discNamePath(video) : video);
     // Each file is written on a second thread while the next frame is decoded; one write at
     // a time, so the files appear (and are listed) in order.
@@ -314,6 +316,11 @@ int runGrab(const QStringList& args, QTextStream& out, QTextStream& err)
     }
     if (!finishWrite())
         return kExitFailure;
+    QString flushError;
+    if (plan.count() > 0 && !flushBatch(dir, &flushError)) {
+        err << "framewell-cli grab: " << flushError << "\n";
+        return kExitFailure;
+    }
     return kExitOk;
 }
 
