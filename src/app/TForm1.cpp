@@ -2,11 +2,14 @@
 
 #include "store/AppSettings.h"
 #include "CommandState.h"
+#include "store/LoopRegistry.h"
 #include "store/SaveFrames.h"
 #include "TAboutForm.h"
 #include "TfOptions.h"
 #include "capture/TfDVD.h"
 #include "capture/TwmvForm.h"
+#include "tools/TAVIexportForm.h"
+#include "tools/TSplitForm.h"
 #include "editor/EditorPage.h"
 #include "gif/GifAnimatorPage.h"
 #include "tools/TForm22.h"
@@ -14,6 +17,7 @@
 #include "platform/ui/Prompts.h"
 #include "platform/widgets/ImageView.h"
 #include "platform/widgets/PrintPreviewDialog.h"
+#include "platform/widgets/ProgressRun.h"
 #include "platform/widgets/ThumbnailStrip.h"
 
 #include <QApplication>
@@ -44,6 +48,7 @@ TForm1::TForm1(AppEnvironment environment, QWidget* parent) : QMainWindow(parent
     if (!workFolder_.setUp(env_.documentsFolder))
         env_.prompts->error(this, QStringLiteral("Cannot create temporary directory"));
     store_ = std::make_unique<FrameStore>(workFolder_.path());
+    loops_ = new LoopRegistry(this);
     Resolution = AppSettings(env_.settingsPath).readResolution();
 
     buildControls();
@@ -62,6 +67,8 @@ TForm1::TForm1(AppEnvironment environment, QWidget* parent) : QMainWindow(parent
     ControlTimer->setInterval(500);
     connect(ControlTimer, &QTimer::timeout, this, &TForm1::ControlTimerTimer);
     ControlTimer->start();
+    // A loop's start and end change the commands at once, not at the next tick.
+    connect(loops_, &LoopRegistry::runningChanged, this, &TForm1::ControlTimerTimer);
     ControlTimerTimer();
 }
 
@@ -130,7 +137,8 @@ void TForm1::buildControls()
 
     auto* editorLayout = new QVBoxLayout(TabSheet4);
     editorLayout->setContentsMargins(0, 0, 0, 0);
-    ImageEditor = new EditorPage({store_.get(), ImageEnMView1, ProgressBar, IEn, env_.prompts, &EditOrigWidth, &EditOrigHeight});
+    ImageEditor = new EditorPage(
+        {store_.get(), ImageEnMView1, ProgressBar, IEn, env_.prompts, &EditOrigWidth, &EditOrigHeight, loops_});
     editorLayout->addWidget(ImageEditor);
     connect(this, &TForm1::editFrameChanged, ImageEditor, &EditorPage::showFrame);
 
@@ -141,6 +149,10 @@ void TForm1::buildControls()
     gifLinks.progress = ProgressBar;
     gifLinks.prompts = env_.prompts;
     gifLinks.random = &random_;
+    gifLinks.registerLoop = [this](std::function<void()> stop) -> std::function<void()> {
+        auto guard = std::make_shared<LoopRegistry::Guard>(loops_->start(std::move(stop)));
+        return [guard]() mutable { guard.reset(); };
+    };
     gifLinks.appendFrame = [this](const QImage& picture, const QString& caption) { return AppendFrame(picture, caption); };
     gifLinks.frameCaptions = [this] { return store_->FrameCaptions; };
     gifLinks.resolution = [this] { return Resolution; };
@@ -177,6 +189,11 @@ void TForm1::buildMenu()
     file->addSeparator();
     mnuExit = file->addAction(QStringLiteral("Exit"), QKeySequence(Qt::CTRL | Qt::Key_Q), this, &TForm1::Exit1Click);
     QMenu* tools = menuBar()->addMenu(QStringLiteral("&Tools"));
+    mnuExportAvi = tools->addAction(QStringLiteral("Create AVI file from a series of image files"), this,
+                                    &TForm1::ExportAVIfromanimagesequence1Click);
+    mnuSplitAvi = tools->addAction(QStringLiteral("Split AVI file into audio and video files"), this,
+                                   &TForm1::SplitAVIfileintoaudioandvideofiles1Click);
+    tools->addSeparator();
     mnuOptions = tools->addAction(QStringLiteral("Options..."), this, &TForm1::Options1Click);
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
     mnuContent = help->addAction(QStringLiteral("Content"), QKeySequence::HelpContents, this, &TForm1::Content1Click);
@@ -197,6 +214,7 @@ void TForm1::buildVideoWindow()
     services.appendFrame = [this](const QImage& picture, const QString& caption) { return AppendFrame(picture, caption); };
     services.aviFrameCount = env_.aviFrameCount;
     services.freeBytes = env_.freeBytes;
+    services.loops = loops_;
     form_video = new Tform_video(env_.makePlayer(), std::move(services), this);
     // Centred on the screen, hidden until a video is opened.
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -248,6 +266,12 @@ bool TForm1::AppendFrame(const QImage& picture, const QString& caption)
         return false;
     }
     ImageEnMView1->selectIndex(store_->count() - 1); // no selection event
+    // `EditIndex` keeps naming the frame the editor shows; only an editor page that shows no
+    // frame yet takes up the first one.
+    if (store_->EditIndex < 0 && editorPageActive()) {
+        store_->EditIndex = 0;
+        emit editFrameChanged(0);
+    }
     return true;
 }
 
@@ -305,8 +329,10 @@ void TForm1::PageControl2Change(int)
 void TForm1::ControlTimerTimer()
 {
     const fw::gif::GifProject& project = GifAnimator->project();
-    const CommandState s =
-        computeCommandState(store_->count(), ImageEnMView1->selectedIndex(), project.count(), project.selected());
+    const CommandState s = computeCommandState(store_->count(), ImageEnMView1->selectedIndex(), project.count(),
+                                               project.selected(), loops_->running());
+    mnuOpen->setEnabled(s.open);
+    mnuOpenDVD->setEnabled(s.open);
     btRemove->setEnabled(s.remove);
     for (QWidget* w : {static_cast<QWidget*>(btRemoveAll), static_cast<QWidget*>(btPrint), static_cast<QWidget*>(btSave)})
         w->setEnabled(s.frames);
@@ -352,47 +378,48 @@ void TForm1::OpenPath(const QString& path)
 void TForm1::Save()
 {
     const int count = store_->count();
-    if (count == 0)
+    // One loop at a time: a Save started from another loop's pending events would share this
+    // one's options and write under it.
+    if (count == 0 || loops_->running())
         return;
-    ProgressBar->setRange(0, count - 1);
-    ProgressBar->setValue(0);
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const auto running = loops_->start(); // no Stop button: only closing the window ends it
+    fw::widgets::ProgressRun progress(ProgressBar, count);
+    QApplication::setOverrideCursor(Qt::WaitCursor); // the dialog itself shows the arrow
     saveOptions.dpi = {double(Resolution), double(Resolution)};
     QStringList filters;
     for (const SaveType& type : saveTypes())
         filters << type.nameFilter();
     const QString first = store_->FrameCaptions.first();
-    QApplication::restoreOverrideCursor(); // the dialog wants the normal cursor
     const fw::ui::FileChoice choice = env_.prompts->saveImage(
         this, QStringLiteral("Save frames"), first + QStringLiteral(".jpg"), filters, 0, store_->loadFrame(0), saveOptions);
     if (choice.accepted()) {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
         saveOptions.dpi = {double(Resolution), double(Resolution)};
         saveFrames(*store_, planSave(choice.path, choice.filterIndex, first), saveOptions, *env_.prompts, this,
-                   {[] { QCoreApplication::processEvents(); }, [this](int i) { ProgressBar->setValue(i); }});
-        QApplication::restoreOverrideCursor();
+                   {[] { QCoreApplication::processEvents(); }, [&progress](int i) { progress.setDone(i + 1); },
+                    [&running] { return running.stopRequested(); }});
     }
-    ProgressBar->setValue(ProgressBar->maximum());
-    ProgressBar->setValue(0);
+    QApplication::restoreOverrideCursor();
 }
 
 void TForm1::Print()
 {
+    if (loops_->running())
+        return;
     const int count = store_->count();
-    ProgressBar->setRange(0, std::max(0, count - 1));
-    ProgressBar->setValue(0);
-    ProgressBar->show();
     QList<QImage> images;
-    for (int i = 0; i < count; ++i) {
-        QCoreApplication::processEvents();
-        const QImage frame = store_->loadFrame(i); // a missing frame file is left out
-        if (!frame.isNull())
-            images.append(frame);
-        ProgressBar->setValue(i);
+    {
+        const auto running = loops_->start();
+        fw::widgets::ProgressRun progress(ProgressBar, count); // shown, never hidden afterwards
+        for (int i = 0; i < count; ++i) {
+            QCoreApplication::processEvents();
+            if (running.stopRequested())
+                return; // the window is closing: nothing to print
+            const QImage frame = store_->loadFrame(i); // a missing frame file is left out
+            if (!frame.isNull())
+                images.append(frame);
+            progress.setDone(i + 1);
+        }
     }
-    ProgressBar->setValue(ProgressBar->maximum());
-    ProgressBar->setValue(0);
-    ProgressBar->hide();
     if (printPreview)
         printPreview(images);
 }
@@ -401,6 +428,18 @@ void TForm1::Options1Click()
 {
     TfOptions options(&Resolution, this);
     options.exec();
+}
+
+void TForm1::ExportAVIfromanimagesequence1Click()
+{
+    TAVIexportForm form(env_.prompts, this);
+    form.exec();
+}
+
+void TForm1::SplitAVIfileintoaudioandvideofiles1Click()
+{
+    TSplitForm form(env_.prompts, this);
+    form.exec();
 }
 
 void TForm1::About1Click()
@@ -431,20 +470,25 @@ void TForm1::Exit1Click() { close(); }
 
 void TForm1::closeEvent(QCloseEvent* event)
 {
-    // FormCloseQuery: the working folder goes with everything in it; the close is never refused.
+    // FormCloseQuery, never refused: every running loop ends first, as its Stop would end it
+    // (what it has taken or written stays); once the last one has returned, the working folder
+    // goes with everything in it.
     if (!closed_) {
         closed_ = true;
+        loops_->stopAll();
         if (form_video)
             form_video->close(); // pauses playback and hides it
         if (fDVD)
             fDVD->close();
-        GifAnimator->stopLoops(); // a running loop ends at its next step, before its files go
-        workFolder_.remove(
-            [this](const QString& path) {
-                env_.prompts->warn(this, QStringLiteral("Could NOT delete ") + path);
-            },
-            env_.beep);
-        ImageEnMView1->setModel(nullptr);
+        GifAnimator->stopLoops(); // registered too; this also ends one started without the registry
+        loops_->whenIdle([this] {
+            workFolder_.remove(
+                [this](const QString& path) {
+                    env_.prompts->warn(this, QStringLiteral("Could NOT delete ") + path);
+                },
+                env_.beep);
+            ImageEnMView1->setModel(nullptr);
+        });
     }
     event->accept();
 }

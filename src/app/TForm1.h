@@ -29,6 +29,9 @@ class ThumbnailStrip;
 namespace fw::editor {
 class EditorPage;
 }
+namespace fw::store {
+class LoopRegistry;
+}
 namespace fw::gif {
 class GifAnimatorPage;
 }
@@ -43,6 +46,10 @@ class TForm22;
 /// It owns the run's shared state: the working folder, the frame store (`FrameIds`,
 /// `FrameCaptions`, `FrameCounter`, `EditIndex`), the output resolution, `VideoFileName` and
 /// `OpenKind`. Every frame source adds frames through AppendFrame.
+///
+/// It also owns the registry of running loops (loops()), which it hands to every window and
+/// page that runs one: while any loop runs, the commands that would start another or change
+/// the strip are off, and closing the window stops every loop before the working folder goes.
 class TForm1 : public QMainWindow {
     Q_OBJECT
 
@@ -55,6 +62,8 @@ public:
     bool AppendFrame(const QImage& picture, const QString& caption);
 
     fw::store::FrameStore& frames() { return *store_; }
+    /// The loops running now; a window or page that runs a long loop registers it here.
+    fw::store::LoopRegistry& loops() { return *loops_; }
     const QString& WorkDir() const { return workFolder_.path(); }
 
     // Handlers, named after their commands and controls.
@@ -67,6 +76,8 @@ public:
     void RemoveAll();
     void ControlTimerTimer();
     void Options1Click();
+    void ExportAVIfromanimagesequence1Click();
+    void SplitAVIfileintoaudioandvideofiles1Click();
     void About1Click();
     void Content1Click();
     void Emailus1Click();
@@ -114,6 +125,8 @@ public:
     QAction* mnuSaveGIF; ///< "Save GIF": the GIF animator's project as an animated GIF
     QAction* mnuPrint;
     QAction* mnuExit;
+    QAction* mnuExportAvi;
+    QAction* mnuSplitAvi;
     QAction* mnuOptions;
     QAction* mnuContent;
     QAction* mnuEmail;
@@ -148,5 +161,6 @@ private:
     fw::gif::RandomGenerator random_;
     fw::store::WorkFolder workFolder_;
     std::unique_ptr<fw::store::FrameStore> store_;
+    fw::store::LoopRegistry* loops_; ///< a child: lives as long as the window
     bool closed_ = false;
 };

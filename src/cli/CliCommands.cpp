@@ -15,13 +15,22 @@ const char kUsage[] =
     "  edit IN OUT OPERATION [--dpi N]          apply one editing operation (see 'edit --help')\n"
     "  grab VIDEO --in T --out T --every D [--frames] [--format EXT] [--dir DIR] [--dpi N]\n"
     "                                           save frames of a video from IN to OUT, one every D\n"
+    "  avi OUT (DIR [--mask P] | FILE...) [--rate R] [--size WxH] [--background RRGGBB] [--codec NAME]\n"
+    "                                           make an AVI file from a series of images\n"
+    "  split IN --video OUT.avi [--audio OUT.wav]\n"
+    "                                           copy an AVI file's video and sound into two files\n"
     "  gif OUT IN... [--delay MS] [--size WxH] [--background RRGGBB] [--backward]\n"
     "      [--transition NAME] [--optimize]     animate images and GIFs into OUT (.gif, .avi, or\n"
     "                                           numbered images of OUT's type)\n";
 
 } // namespace
 
-int runCli(const QStringList& args, QTextStream& out, QTextStream& err, CommandRunner video)
+bool isMediaCommand(const QString& command)
+{
+    return command == QLatin1String("grab") || command == QLatin1String("avi") || command == QLatin1String("split");
+}
+
+int runCli(const QStringList& args, QTextStream& out, QTextStream& err, MediaCommandRunner media)
 {
     if (args.isEmpty() || args.first() == QLatin1String("--help") || args.first() == QLatin1String("-h")) {
         (args.isEmpty() ? err : out) << kUsage;
@@ -33,10 +42,10 @@ int runCli(const QStringList& args, QTextStream& out, QTextStream& err, CommandR
         return runConvert(rest, out, err);
     if (command == QLatin1String("edit"))
         return runEdit(rest, out, err);
-    if (command == QLatin1String("grab"))
-        return video(args, out, err);
+    if (isMediaCommand(command))
+        return media(command, rest, out, err);
     if (command == QLatin1String("gif"))
-        return gifCommandWritesAvi(rest) ? video(args, out, err) : runGif(rest, out, err, nullptr);
+        return gifCommandWritesAvi(rest) ? media(command, rest, out, err) : runGif(rest, out, err, nullptr);
     err << "framewell-cli: unknown command \"" << command << "\"\n" << kUsage;
     return kExitUsage;
 }

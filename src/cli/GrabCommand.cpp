@@ -212,12 +212,15 @@ int runGrab(const QStringList& args, QTextStream& out, QTextStream& err)
     } else {
         player = createPlayer();
         player->setInputFile(video);
-        player->setFrameGrabbing(true);
         player->setRenderAudio(false);
+        // Samples only go forward: pictures kept for stepping back would only cost memory.
+        player->setFrameCacheLimit(0);
         if (!player->connectPlayer()) {
             err << "framewell-cli grab: " << player->lastError() << "\n";
             return kExitFailure;
         }
+        // Grabbing from here on: the first picture, shown on opening, is never converted.
+        player->setFrameGrabbing(true);
         duration = player->duration();
         sourceFrames = player->frameCount();
         source = {[&](MediaTime t) { return player->seekAndWait(t); }, [&] { return player->currentFrame(); },
@@ -253,6 +256,8 @@ int runGrab(const QStringList& args, QTextStream& out, QTextStream& err)
 
     WriteOptions options;
     options.dpi = {double(dpi), double(dpi)};
+    // Every file is replaced atomically; the batch is flushed to the disk once, at its end.
+    options.durable = false;
     const QString base = proposedRangeName(disc ? discNamePath(video) : video);
     // Each file is written on a second thread while the next frame is decoded; one write at
     // a time, so the files appear (and are listed) in order.
@@ -311,6 +316,11 @@ int runGrab(const QStringList& args, QTextStream& out, QTextStream& err)
     }
     if (!finishWrite())
         return kExitFailure;
+    QString flushError;
+    if (plan.count() > 0 && !flushBatch(dir, &flushError)) {
+        err << "framewell-cli grab: " << flushError << "\n";
+        return kExitFailure;
+    }
     return kExitOk;
 }
 

@@ -13,11 +13,11 @@
 
 namespace {
 
-/// Replaces this process by the video tool beside the executable, with the same arguments
-/// (the command's name first).
-int startGrabTool(const QStringList& args, QTextStream& out, QTextStream& err)
+/// Replaces this process by the video tool of `command` beside the executable, with the same
+/// arguments.
+int startMediaTool(const QString& command, const QStringList& args, QTextStream& out, QTextStream& err)
 {
-    const QString tool = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("framewell-cli-grab"));
+    const QString tool = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("framewell-cli-") + command);
     std::vector<QByteArray> bytes{QFile::encodeName(tool)};
     for (const QString& a : args)
         bytes.push_back(a.toLocal8Bit());
@@ -28,7 +28,7 @@ int startGrabTool(const QStringList& args, QTextStream& out, QTextStream& err)
     out.flush();
     err.flush();
     execv(argv[0], argv.data());
-    err << "framewell-cli: " << args.value(0) << ": cannot start " << QDir::toNativeSeparators(tool) << ": " << std::strerror(errno) << "\n";
+    err << "framewell-cli: " << command << ": cannot start " << QDir::toNativeSeparators(tool) << ": " << std::strerror(errno) << "\n";
     return fw::cli::kExitFailure;
 }
 
@@ -43,5 +43,5 @@ int main(int argc, char* argv[])
     QTextStream err(stderr);
     QStringList args = QCoreApplication::arguments();
     args.removeFirst();
-    return fw::cli::runCli(args, out, err, startGrabTool);
+    return fw::cli::runCli(args, out, err, startMediaTool);
 }

@@ -18,6 +18,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -264,4 +265,36 @@ TEST(GifExportPage, AviExportChecksTheDelayAndKeepsTheEarlierFileAsBak)
     EXPECT_EQ(f.prompts.texts(QStringLiteral("warnYes")), QStringList{noReadableImageWarning()});
     EXPECT_EQ(readAll(clip), exported);
     EXPECT_FALSE(QFile::exists(bak));
+}
+
+TEST(GifExportPage, WhileAnExportRunsTheProjectCommandsAreDisabled)
+{
+    Page f;
+    f.threeEntries();
+    GifAnimatorPage& p = *f.page;
+    f.setDelay(100);
+    bool sawLock = false, addEnabled = true, removeAllEnabled = true;
+    auto watch = [&] {
+        QTimer::singleShot(0, &p, [&] {
+            sawLock = p.loopRunning();
+            addEnabled = p.SpeedButton19->isEnabled();
+            removeAllEnabled = p.SpeedButton22->isEnabled();
+        });
+    };
+    watch();
+    f.prompts.fileAnswers.enqueue({f.dir.path(QStringLiteral("a.gif")), 0});
+    p.SaveGIF();
+    EXPECT_TRUE(sawLock);
+    EXPECT_FALSE(addEnabled);
+    EXPECT_FALSE(removeAllEnabled);
+    EXPECT_FALSE(p.loopRunning());
+    EXPECT_TRUE(p.SpeedButton19->isEnabled()) << "enabled again afterwards";
+
+    sawLock = false;
+    watch();
+    f.prompts.fileAnswers.enqueue({f.dir.path(QStringLiteral("a.avi")), 0});
+    p.SpeedButton24->click();
+    EXPECT_TRUE(sawLock);
+    EXPECT_FALSE(addEnabled);
+    EXPECT_TRUE(QFile::exists(f.dir.path(QStringLiteral("a.avi"))));
 }

@@ -16,10 +16,17 @@ namespace fw::test {
 ///   "clip.dat"       MPEG-1 + MP2 program stream (a VCD file), 4 s
 ///   "bframes.mp4"    H.264 + AAC, 4 s, 3 B-frames, a keyframe every 30 frames
 ///   "bframes.mkv"    H.264 with open GOPs + AAC in Matroska, 4 s
+///   "negated.mp4"    H.264 as bframes.mp4 without sound, in negated colours (same times,
+///                    other pictures)
 ///   "portrait.mp4"   H.264, 2 s, stored 160x120 with a display matrix turning it upright
 ///   "anamorphic.mpg" MPEG-2, 2 s, 160x120 with non-square pixels (4:3 pixels, 16:9 picture)
 ///   "bt709.mp4"      H.264, 2 s, colours coded and tagged with the BT.709 matrix (as HD video is)
 ///   "silent.avi"     MPEG-4 without sound, 2 s
+///   "pcm.avi", "ac3.avi", "vbrmp3.avi"  clip.avi's picture with 16-bit PCM, AC-3 or VBR MP3 sound
+///   "twoaudio.avi"   MPEG-4 with two sound streams: 16-bit PCM, then MP3 at 22050 Hz
+///   "audioonly.avi"  an AVI with PCM sound and no video stream, 2 s
+///   "long.avi"       MPEG-4 64x48 at 8 frames a second + 8-bit PCM, 12.5 s (100 frames)
+///   "mp4renamed.avi" bframes.mp4 under an AVI name
 ///   "truncated.avi"  clip.avi cut off at 60 % of its bytes
 ///   "notvideo.avi"   a text file
 ///   "clip.wmv"       Windows Media Video 8 (wmv2) + WMA (wmav2) in ASF, 4 s

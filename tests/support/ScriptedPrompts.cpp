@@ -20,21 +20,21 @@ bool ScriptedPrompts::confirm(QWidget*, const QString& text)
 ui::FileChoice ScriptedPrompts::openFile(QWidget*, const QString& title, const QString& directory,
                                          const QStringList& filters, int selectedFilter)
 {
-    shown.append({QStringLiteral("openFile"), title, filters, directory, selectedFilter});
+    shown.append({QStringLiteral("openFile"), title, filters, directory, selectedFilter, {}});
     return fileAnswers.isEmpty() ? ui::FileChoice{} : fileAnswers.dequeue();
 }
 
 ui::FileChoice ScriptedPrompts::saveFile(QWidget*, const QString& title, const QString& proposedPath,
-                                         const QStringList& filters, int selectedFilter)
+                                         const QStringList& filters, int selectedFilter, const QString& defaultSuffix)
 {
-    shown.append({QStringLiteral("saveFile"), title, filters, proposedPath, selectedFilter});
+    shown.append({QStringLiteral("saveFile"), title, filters, proposedPath, selectedFilter, defaultSuffix});
     return fileAnswers.isEmpty() ? ui::FileChoice{} : fileAnswers.dequeue();
 }
 
 ui::FileChoice ScriptedPrompts::saveGif(QWidget*, const QString& title, const QString& proposedPath,
                                         const QStringList& filters, const QString& defaultSuffix, bool& smaller)
 {
-    shown.append({QStringLiteral("saveGif"), title, filters, proposedPath, 0});
+    shown.append({QStringLiteral("saveGif"), title, filters, proposedPath, 0, defaultSuffix});
     smallerFileShown = smaller;
     lastDefaultSuffix = defaultSuffix;
     if (fileAnswers.isEmpty())
@@ -48,7 +48,7 @@ ui::FileChoice ScriptedPrompts::saveImage(QWidget*, const QString& title, const 
                                           const QStringList& filters, int selectedFilter, const QImage& preview,
                                           imaging::WriteOptions& options)
 {
-    shown.append({QStringLiteral("saveImage"), title, filters, proposedPath, selectedFilter});
+    shown.append({QStringLiteral("saveImage"), title, filters, proposedPath, selectedFilter, {}});
     lastSavePreview = preview;
     if (fileAnswers.isEmpty())
         return {};
@@ -65,7 +65,7 @@ QColor ScriptedPrompts::chooseColor(QWidget*, const QColor&)
 
 QString ScriptedPrompts::chooseFolder(QWidget*, const QString& title, const QString& directory)
 {
-    shown.append({QStringLiteral("folder"), title, {}, directory, 0});
+    shown.append({QStringLiteral("folder"), title, {}, directory, 0, {}});
     return folderAnswers.isEmpty() ? QString() : folderAnswers.dequeue();
 }
 

@@ -21,6 +21,7 @@ public:
         QStringList filters;
         QString proposed; ///< the proposed path or start folder of a file dialog
         int selectedFilter = 0;
+        QString defaultSuffix; ///< of a save dialog
     };
 
     QList<Shown> shown;
@@ -40,7 +41,7 @@ public:
     ui::FileChoice openFile(QWidget*, const QString& title, const QString& directory, const QStringList& filters,
                             int selectedFilter) override;
     ui::FileChoice saveFile(QWidget*, const QString& title, const QString& proposedPath, const QStringList& filters,
-                            int selectedFilter) override;
+                            int selectedFilter, const QString& defaultSuffix) override;
     /// Records "saveGif"; `smallerFileAnswer`, when set, is what the user leaves in the
     /// "Smaller file" box of a confirmed dialog (the box's starting state is recorded in
     /// `smallerFileShown`).
@@ -60,7 +61,7 @@ public:
     QString chooseFolder(QWidget*, const QString& title, const QString& directory) override;
 
 private:
-    void record(const QString& kind, const QString& text) { shown.append({kind, text, {}, {}, 0}); }
+    void record(const QString& kind, const QString& text) { shown.append({kind, text, {}, {}, 0, {}}); }
 };
 
 } // namespace fw::test

@@ -7,7 +7,12 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace fw::imaging {
 
@@ -161,6 +166,19 @@ void writeImageFile(const QString& path, const QImage& image, ImageFormat format
         QFile::remove(temporary);
         failFor(path, "cannot write the file: " + (written ? std::string("cannot replace it") : error.toStdString()));
     }
+}
+
+bool flushBatch(const QString& folder, QString* error)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    bool ok = fd >= 0 && ::syncfs(fd) == 0;
+    const int cause = errno;
+    if (fd >= 0)
+        ::close(fd);
+    if (!ok && error)
+        *error = folder + QStringLiteral(": the files could not be flushed to the disk: ")
+                 + QString::fromLocal8Bit(std::strerror(cause));
+    return ok;
 }
 
 void writeImageFile(const QString& path, const QImage& image, const WriteOptions& options)

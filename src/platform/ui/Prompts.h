@@ -46,8 +46,11 @@ public:
     {
         return openFile(parent, title, directory, filters, selectedFilter);
     }
+    /// `defaultSuffix` ("avi", without the dot) is added to a name typed without an
+    /// extension; empty, the name is taken as typed.
     virtual FileChoice saveFile(QWidget* parent, const QString& title, const QString& proposedPath,
-                                const QStringList& filters, int selectedFilter = 0) = 0;
+                                const QStringList& filters, int selectedFilter = 0,
+                                const QString& defaultSuffix = QString()) = 0;
     /// The animated-GIF save dialog: a plain save dialog whose `defaultSuffix` (without the dot)
     /// goes on a name typed without an extension, with a "Smaller file" check box that starts
     /// as `smaller` and leaves its state there when the dialog is confirmed. Without a check box
@@ -55,9 +58,8 @@ public:
     virtual FileChoice saveGif(QWidget* parent, const QString& title, const QString& proposedPath,
                                const QStringList& filters, const QString& defaultSuffix, bool& smaller)
     {
-        Q_UNUSED(defaultSuffix);
         Q_UNUSED(smaller);
-        return saveFile(parent, title, proposedPath, filters, 0);
+        return saveFile(parent, title, proposedPath, filters, 0, defaultSuffix);
     }
     /// A save dialog for images: a preview of `preview` and a button that edits the writer's
     /// `options` for the selected type.

@@ -1,6 +1,6 @@
-// framewell-cli-grab: the video commands of framewell-cli, which starts it for "grab" and for
-// "gif" with an AVI output, with the whole argument list. It lives apart so that the image
-// commands start without loading the video libraries.
+// framewell-cli-grab, framewell-cli-avi and framewell-cli-split: the video commands of
+// framewell-cli, each built from this file with FW_CLI_COMMAND naming it. They live apart so
+// that the image commands start without loading the video libraries.
 #include "CliCommands.h"
 #include "platform/imaging/ImageMemory.h"
 
@@ -14,5 +14,5 @@ int main(int argc, char* argv[])
     QTextStream err(stderr);
     QStringList args = QCoreApplication::arguments();
     args.removeFirst();
-    return fw::cli::runVideoCommand(args, out, err);
+    return fw::cli::runMediaCommand(QStringLiteral(FW_CLI_COMMAND), args, out, err);
 }
