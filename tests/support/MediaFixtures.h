@@ -20,6 +20,8 @@ namespace fw::test {
 ///   "anamorphic.mpg" MPEG-2, 2 s, 160x120 with non-square pixels (4:3 pixels, 16:9 picture)
 ///   "bt709.mp4"      H.264, 2 s, colours coded and tagged with the BT.709 matrix (as HD video is)
 ///   "silent.avi"     MPEG-4 without sound, 2 s
+///   "mjpeg.avi"      Motion JPEG (as webcams send it), 320x240 at 30 frames a second, 2 s
+///   "mjpeg-damaged.avi" mjpeg.avi with bytes overwritten in every fifth picture
 ///   "truncated.avi"  clip.avi cut off at 60 % of its bytes
 ///   "notvideo.avi"   a text file
 /// Returns the path, or an empty string (with the reason in `error`) when ffmpeg fails.
