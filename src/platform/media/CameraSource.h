@@ -106,6 +106,9 @@ public:
     virtual bool setInput(int index) = 0;
     virtual std::vector<CameraControl> controls() const = 0;
     virtual bool setControl(std::uint32_t id, int value) = 0;
+    /// Whether the device has settings of its own to offer (controls and a choice of format);
+    /// a source without them answers the configuration buttons with "not available".
+    virtual bool offersConfiguration() const { return true; }
 
     virtual CaptureMode captureMode() const = 0;
     /// Keeps the format and takes the size as far as the device allows (the nearest it offers).

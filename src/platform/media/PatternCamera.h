@@ -92,6 +92,7 @@ public:
     bool setInput(int index) override;
     std::vector<CameraControl> controls() const override { return {}; }
     bool setControl(std::uint32_t, int) override;
+    bool offersConfiguration() const override { return false; }
     CaptureMode captureMode() const override;
     bool setCaptureSize(QSize size) override;
     bool setCaptureMode(const CaptureMode& mode) override;
