@@ -1,6 +1,7 @@
 #include "AppEnvironment.h"
 
 #include "store/AppSettings.h"
+#include "platform/media/CameraSource.h"
 #include "platform/media/MediaPlayer.h"
 
 #include <QApplication>
@@ -19,6 +20,7 @@ AppEnvironment AppEnvironment::desktop(ui::Prompts* prompts)
     env.openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
     env.beep = [] { QApplication::beep(); };
     env.makePlayer = [] { return media::createPlayer(); };
+    env.makeCamera = [] { return media::createV4l2Camera(); };
     env.aviFrameCount = [](const QString& path) { return media::aviVideoFrameCount(path); };
     return env;
 }

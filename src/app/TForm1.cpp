@@ -5,6 +5,9 @@
 #include "store/SaveFrames.h"
 #include "TAboutForm.h"
 #include "TfOptions.h"
+#include "capture/DateTimeTexts.h"
+#include "capture/TMotionDetForm.h"
+#include "capture/TVideoCapForm.h"
 #include "editor/EditorPage.h"
 #include "video/TformVideo.h"
 #include "platform/ui/Prompts.h"
@@ -39,6 +42,7 @@ TForm1::TForm1(AppEnvironment environment, QWidget* parent) : QMainWindow(parent
         env_.prompts->error(this, QStringLiteral("Cannot create temporary directory"));
     store_ = std::make_unique<FrameStore>(workFolder_.path());
     Resolution = AppSettings(env_.settingsPath).readResolution();
+    dateTimeTexts_ = std::make_unique<fw::capture::DateTimeTexts>();
 
     buildControls();
     buildMenu();
@@ -144,6 +148,9 @@ void TForm1::buildMenu()
     mnuPrint = file->addAction(QStringLiteral("Print"), QKeySequence::Print, this, &TForm1::Print);
     file->addSeparator();
     mnuExit = file->addAction(QStringLiteral("Exit"), QKeySequence(Qt::CTRL | Qt::Key_Q), this, &TForm1::Exit1Click);
+    QMenu* capture = menuBar()->addMenu(QStringLiteral("&Capture"));
+    mnuCapture = capture->addAction(QStringLiteral("Capture..."), this, &TForm1::Capture1Click);
+    mnuMotionDetector = capture->addAction(QStringLiteral("Motion Detector"), this, &TForm1::MotionDetector1Click);
     QMenu* tools = menuBar()->addMenu(QStringLiteral("&Tools"));
     mnuOptions = tools->addAction(QStringLiteral("Options..."), this, &TForm1::Options1Click);
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
@@ -317,6 +324,32 @@ void TForm1::Print()
     ProgressBar->hide();
     if (printPreview)
         printPreview(images);
+}
+
+void TForm1::Capture1Click()
+{
+    if (!env_.makeCamera)
+        return;
+    fw::capture::TVideoCapForm::Services services;
+    services.prompts = env_.prompts;
+    services.appendFrame = [this](const QImage& picture, const QString& caption) { return AppendFrame(picture, caption); };
+    services.resolution = [this] { return Resolution; };
+    services.texts = dateTimeTexts_.get();
+    services.documentsFolder = env_.documentsFolder;
+    fw::capture::TVideoCapForm form(env_.makeCamera(), std::move(services), this);
+    form.exec();
+}
+
+void TForm1::MotionDetector1Click()
+{
+    if (!env_.makeCamera)
+        return;
+    fw::capture::TMotionDetForm::Services services;
+    services.prompts = env_.prompts;
+    services.texts = dateTimeTexts_.get();
+    services.documentsFolder = env_.documentsFolder;
+    fw::capture::TMotionDetForm form(env_.makeCamera(), std::move(services), this);
+    form.exec();
 }
 
 void TForm1::Options1Click()

@@ -26,6 +26,9 @@ class ThumbnailStrip;
 namespace fw::editor {
 class EditorPage;
 }
+namespace fw::capture {
+class DateTimeTexts;
+}
 
 /// The main window: the frame strip with its buttons on the left, the "Image Editor" and
 /// "GIF animator" pages, the progress bar along the bottom, the menu, and the command timer
@@ -57,6 +60,8 @@ public:
     void Remove();
     void RemoveAll();
     void ControlTimerTimer();
+    void Capture1Click();
+    void MotionDetector1Click();
     void Options1Click();
     void About1Click();
     void Content1Click();
@@ -100,6 +105,8 @@ public:
     QAction* mnuSave;
     QAction* mnuPrint;
     QAction* mnuExit;
+    QAction* mnuCapture;
+    QAction* mnuMotionDetector;
     QAction* mnuOptions;
     QAction* mnuContent;
     QAction* mnuEmail;
@@ -128,5 +135,8 @@ private:
     fw::app::AppEnvironment env_;
     fw::store::WorkFolder workFolder_;
     std::unique_ptr<fw::store::FrameStore> store_;
+    /// The date and time texts both camera windows use (separators become dots for the rest
+    /// of the run once the camera window has been shown).
+    std::unique_ptr<fw::capture::DateTimeTexts> dateTimeTexts_;
     bool closed_ = false;
 };

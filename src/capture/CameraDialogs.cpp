@@ -19,6 +19,34 @@ namespace fw::capture {
 using media::CameraControl;
 using media::CameraFormat;
 
+std::vector<media::AviCodec> CompressionDialog::offered()
+{
+    std::vector<media::AviCodec> out;
+    for (media::AviCodec c : {media::AviCodec::Mjpeg, media::AviCodec::Msvc, media::AviCodec::Uncompressed})
+        if (media::aviCodecAvailable(c))
+            out.push_back(c);
+    return out;
+}
+
+CompressionDialog::CompressionDialog(media::AviCodec current, QWidget* parent) : QDialog(parent)
+{
+    setWindowTitle(QStringLiteral("Video Compression"));
+    auto* form = new QFormLayout(this);
+    codecBox = new QComboBox;
+    for (media::AviCodec c : offered()) {
+        codecBox->addItem(media::aviCodecInfo(c).label, int(c));
+        if (c == current)
+            codecBox->setCurrentIndex(codecBox->count() - 1);
+    }
+    form->addRow(QStringLiteral("Compressor:"), codecBox);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    form->addRow(buttons);
+}
+
+media::AviCodec CompressionDialog::codec() const { return media::AviCodec(codecBox->currentData().toInt()); }
+
 QString formatLine(const CameraFormat& f)
 {
     return QStringLiteral("%1 %2x%3 to %4x%5")

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/media/AviCodecs.h"
 #include "platform/media/CameraSource.h"
 
 #include <QDialog>
@@ -51,6 +52,20 @@ private:
     void fillRates();
 
     std::vector<media::CameraFormat> formats_;
+};
+
+/// "Compression...": the movie's video codec: Motion JPEG, Microsoft Video 1 ("msvc") or
+/// uncompressed, as far as this system's libavcodec has their encoders.
+class CompressionDialog : public QDialog {
+    Q_OBJECT
+
+public:
+    CompressionDialog(media::AviCodec current, QWidget* parent = nullptr);
+    media::AviCodec codec() const;
+    /// The codecs offered, in order.
+    static std::vector<media::AviCodec> offered();
+
+    QComboBox* codecBox;
 };
 
 /// The line of a format list: name, blank, minimum size, " to ", maximum size.

@@ -5,6 +5,8 @@
 
 #include "capture/CameraDialogs.h"
 #include "capture/DateTimeTexts.h"
+#include "capture/MovieRecorder.h"
+#include "platform/media/AudioInput.h"
 #include "capture/StillSaver.h"
 #include "platform/ui/Prompts.h"
 #include "platform/widgets/Lamp.h"
@@ -224,6 +226,8 @@ void TVideoCapForm::buildControls()
     connect(btSource, &QPushButton::clicked, this, &TVideoCapForm::btSourceClick);
     connect(btFormat, &QPushButton::clicked, this, &TVideoCapForm::btFormatClick);
     connect(btDisplay, &QPushButton::clicked, this, &TVideoCapForm::btDisplayClick);
+    connect(btCompress, &QPushButton::clicked, this, &TVideoCapForm::btCompressClick);
+    connect(btRecord, &QPushButton::clicked, this, &TVideoCapForm::btRecordClick);
     connect(btCapture, &QPushButton::clicked, this, &TVideoCapForm::btCaptureClick);
     connect(btSave, &QPushButton::clicked, this, &TVideoCapForm::btSaveClick);
     connect(btnOnOff, &QPushButton::clicked, this, &TVideoCapForm::btnOnOffClick);
@@ -380,8 +384,9 @@ void TVideoCapForm::ComboBox2Change(int index)
     if (index == VideoSource || index < 0)
         return;
     VideoSource = index;
-    if (live_ || recording()) {
-        // The live picture is switched off and on again with the new device.
+    if (live_) {
+        // The live picture is switched off and on again with the new device (the list is
+        // disabled while a movie records).
         const bool wasLive = live_;
         live_ = false;
         camera_->close();
@@ -466,6 +471,8 @@ void TVideoCapForm::cameraFrame()
 
 void TVideoCapForm::cameraLost(const QString& reason)
 {
+    if (recording())
+        stopRecording(); // what was recorded is finalised first
     services_.prompts->error(this, reason);
     live_ = false;
     ImageEnVideoView1->clear();
@@ -484,6 +491,8 @@ void TVideoCapForm::done(int result)
 
 void TVideoCapForm::shutDown()
 {
+    if (recording())
+        stopRecording();
     btStopClick();
     live_ = false;
     camera_->close();

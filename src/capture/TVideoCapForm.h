@@ -2,6 +2,7 @@
 
 #include "capture/FrameRequests.h"
 #include "capture/IntervalSchedule.h"
+#include "platform/media/AviCodecs.h"
 #include "platform/media/CameraSource.h"
 
 #include <QDialog>
@@ -28,13 +29,14 @@ namespace fw::widgets {
 class Lamp;
 class LiveView;
 } // namespace fw::widgets
-namespace fw::store {
-class LoopRegistry;
+namespace fw::media {
+class AudioInput;
 }
 
 namespace fw::capture {
 
 class DateTimeTexts;
+class MovieRecorder;
 
 /// The camera window ("Video capture"): the live picture of a camera, single captures into the
 /// frame strip with an optional date/time stamp, single saves into an output folder named
@@ -89,6 +91,7 @@ public:
     void btSourceClick();
     void btFormatClick();
     void btDisplayClick();
+    void btCompressClick();
     void btFreezeClick();
     void btCaptureClick();
     void btSaveClick();
@@ -96,6 +99,7 @@ public:
     void HandleVideoFrame(const QImage& F);
     /// Writes the still image into the output directory; false when it failed (reported).
     bool SaveStill();
+    void btRecordClick();
     void OnJob(int code);
     // Part of the repetitive operation.
     void ComboBox1Change(int index);
@@ -110,6 +114,7 @@ public:
     FrameRequests requests; ///< CopyStillPending, CapturePending, SavePending
     IntervalSchedule schedule; ///< CaptureCycleOn, SaveCycleOn, TicksPerInterval, TickCount
     QImage ImageEnView1; ///< the still image that Save writes
+    media::AviCodec movieCodec = media::AviCodec::Mjpeg; ///< what "Compression..." chose
     int VideoSource = 0; ///< list position of the device the view uses
     bool firstShown = false;
 
@@ -179,11 +184,15 @@ private:
     void capturePicture(const QImage& picture);
     void stopCycles(bool capture, bool save);
     bool withDeviceForDialog(const std::function<bool()>& dialog);
+    void stopRecording();
+    void recordingFailed(const QString& message);
 
     std::unique_ptr<media::CameraSource> camera_;
     Services services_;
     std::vector<media::CameraDevice> devices_; ///< the devices behind ComboBox2's entries
     bool live_ = false;
+    std::unique_ptr<MovieRecorder> recorder_;
+    std::unique_ptr<media::AudioInput> audio_;
 };
 
 } // namespace fw::capture

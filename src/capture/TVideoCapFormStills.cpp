@@ -153,6 +153,4 @@ void TVideoCapForm::stopCycles(bool capture, bool save)
         btStopClick();
 }
 
-bool TVideoCapForm::recording() const { return false; }
-
 } // namespace fw::capture

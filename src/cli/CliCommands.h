@@ -10,12 +10,12 @@ using CommandRunner = int (*)(const QStringList& args, QTextStream& out, QTextSt
 
 /// Runs one framewell-cli command. `args` excludes the program name.
 /// Writes results to `out` and one-line errors to `err`; returns the process exit code
-/// (0 success, 1 failure of the work, 2 bad usage). `grab` runs the video command: the
-/// executable passes one that starts the separate video tool, so that the image commands
-/// never load the video libraries (loading them costs 60 ms a process).
-int runCli(const QStringList& args, QTextStream& out, QTextStream& err, CommandRunner grab);
+/// (0 success, 1 failure of the work, 2 bad usage). `grab` and `motion` run the video
+/// commands: the executable passes ones that start the separate video tools, so that the
+/// image commands never load the video libraries (loading them costs 60 ms a process).
+int runCli(const QStringList& args, QTextStream& out, QTextStream& err, CommandRunner grab, CommandRunner motion);
 
-/// The same with the video command run in this process.
+/// The same with the video commands run in this process.
 int runCli(const QStringList& args, QTextStream& out, QTextStream& err);
 
 /// Exit codes.

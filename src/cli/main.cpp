@@ -13,10 +13,10 @@
 
 namespace {
 
-/// Replaces this process by the video tool beside the executable, with the same arguments.
-int startGrabTool(const QStringList& args, QTextStream& out, QTextStream& err)
+/// Replaces this process by the video tool `name` beside the executable, with the same arguments.
+int startTool(const char* name, const QStringList& args, QTextStream& out, QTextStream& err)
 {
-    const QString tool = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("framewell-cli-grab"));
+    const QString tool = QDir(QCoreApplication::applicationDirPath()).filePath(QString::fromLatin1(name));
     std::vector<QByteArray> bytes{QFile::encodeName(tool)};
     for (const QString& a : args)
         bytes.push_back(a.toLocal8Bit());
@@ -27,8 +27,18 @@ int startGrabTool(const QStringList& args, QTextStream& out, QTextStream& err)
     out.flush();
     err.flush();
     execv(argv[0], argv.data());
-    err << "framewell-cli: grab: cannot start " << QDir::toNativeSeparators(tool) << ": " << std::strerror(errno) << "\n";
+    err << "framewell-cli: cannot start " << QDir::toNativeSeparators(tool) << ": " << std::strerror(errno) << "\n";
     return fw::cli::kExitFailure;
+}
+
+int startGrabTool(const QStringList& args, QTextStream& out, QTextStream& err)
+{
+    return startTool("framewell-cli-grab", args, out, err);
+}
+
+int startMotionTool(const QStringList& args, QTextStream& out, QTextStream& err)
+{
+    return startTool("framewell-cli-motion", args, out, err);
 }
 
 } // namespace
@@ -42,5 +52,5 @@ int main(int argc, char* argv[])
     QTextStream err(stderr);
     QStringList args = QCoreApplication::arguments();
     args.removeFirst();
-    return fw::cli::runCli(args, out, err, startGrabTool);
+    return fw::cli::runCli(args, out, err, startGrabTool, startMotionTool);
 }

@@ -31,6 +31,7 @@ struct CameraWindowFixture {
     bool appendSucceeds = true;
     int resolution = 100;
     std::unique_ptr<capture::TVideoCapForm> window;
+    std::int64_t clockUs = 0; ///< the camera's clock: frames are stamped with it
 
     static media::PatternScript script(QSize size = {320, 240})
     {
@@ -45,6 +46,7 @@ struct CameraWindowFixture {
     {
         auto pattern = std::make_unique<media::PatternCamera>(std::move(devices));
         camera = pattern.get();
+        camera->setClock([this] { return clockUs; });
         capture::TVideoCapForm::Services services;
         services.prompts = &prompts;
         services.appendFrame = [this](const QImage& picture, const QString& caption) {
@@ -72,6 +74,19 @@ struct CameraWindowFixture {
             camera->deliver(1);
             QApplication::processEvents();
         }
+    }
+
+    /// Frames at `fps` for `seconds`, the camera clock moving with them (each frame 1 ms into
+    /// its slot, so none falls on a period boundary of the movie).
+    void run(double seconds, int fps)
+    {
+        const int frames = int(seconds * fps + 0.5);
+        const std::int64_t from = clockUs;
+        for (int i = 0; i < frames; ++i) {
+            clockUs = from + 1000 + std::int64_t(i) * 1'000'000 / fps;
+            deliver();
+        }
+        clockUs = from + std::int64_t(seconds * 1e6);
     }
 
     void showVideo()

@@ -96,6 +96,12 @@ bool makeFixture(const QString& name, const QString& out, QString& error)
                                      QStringLiteral("testsrc2=size=320x240:rate=30:duration=2")}
                              + args({"-c:v", "mjpeg", "-q:v", "5", "-pix_fmt", "yuvj422p", "-f", "avi"}),
                          out, error);
+    if (name == QLatin1String("still-box.avi"))
+        return runFfmpeg(QStringList{QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                                     QStringLiteral("color=c=0x808080:size=320x240:rate=10:duration=20")}
+                             + args({"-vf", "drawbox=x=100:y=80:w=60:h=60:color=white:t=fill:enable='between(t,8,10)'", "-c:v", "ffv1",
+                                     "-pix_fmt", "yuv420p", "-f", "avi"}),
+                         out, error);
     if (name == QLatin1String("mjpeg-damaged.avi")) {
         // Every fifth JPEG picture has bytes overwritten inside its entropy-coded data.
         const QString whole = mediaFixture(QStringLiteral("mjpeg.avi"), &error);

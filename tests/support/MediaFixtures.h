@@ -22,6 +22,8 @@ namespace fw::test {
 ///   "silent.avi"     MPEG-4 without sound, 2 s
 ///   "mjpeg.avi"      Motion JPEG (as webcams send it), 320x240 at 30 frames a second, 2 s
 ///   "mjpeg-damaged.avi" mjpeg.avi with bytes overwritten in every fifth picture
+///   "still-box.avi"  FFV1 (lossless), 320x240 at 10 frames a second, 20 s of a still grey
+///                    scene with a white box shown from 8 s to 10 s
 ///   "truncated.avi"  clip.avi cut off at 60 % of its bytes
 ///   "notvideo.avi"   a text file
 /// Returns the path, or an empty string (with the reason in `error`) when ffmpeg fails.

@@ -2,6 +2,8 @@
 
 namespace fw::media {
 
+std::int64_t CameraSource::clockNow() const { return steadyMicroseconds(); }
+
 void CameraSource::postNewFrame()
 {
     if (framePending_.exchange(true))

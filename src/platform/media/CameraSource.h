@@ -131,6 +131,9 @@ public:
 
     virtual QString lastError() const = 0;
 
+    /// Now on the clock that stamps this source's frames (microseconds).
+    virtual std::int64_t clockNow() const;
+
 signals:
     /// A new frame is available through frame() (queued; one pending at most).
     void newFrame();

@@ -122,7 +122,8 @@ QImage renderPatternFrame(const PatternScript& script, std::uint64_t number)
     case PatternScene::Kind::NoPixels:
         break;
     }
-    drawBarCode(img, number);
+    if (scene->barCode)
+        drawBarCode(img, number);
     return img;
 }
 

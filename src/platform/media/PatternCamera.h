@@ -26,11 +26,15 @@ struct PatternScene {
     std::uint32_t seed = 1;
     int stepAt = 0;
     int delta = 0;
+    /// Draw the frame number's bar code. Without it the frames of a still scene without noise
+    /// are identical (similarity 1), which a motion detector test needs.
+    bool barCode = true;
 };
 
 /// A deterministic camera picture: a still scene (gradients and shapes) changed by the scenes
 /// in turn, and in the bottom eight rows a bar code of the frame number (16 bits, black and
-/// white bars), so a test can tell which frame a picture came from (patternFrameNumber).
+/// white bars, unless the scene leaves it out), so a test can tell which frame a picture came
+/// from (patternFrameNumber).
 struct PatternScript {
     QSize size{320, 240};
     double rate = 30; ///< frames per second when running in real time
@@ -103,6 +107,7 @@ public:
     QImage preview(QSize box) override;
     void setFrameTap(std::function<void(const CameraFrame&)> tap) override;
     QString lastError() const override { return error_; }
+    std::int64_t clockNow() const override { return clock_(); }
 
 private:
     struct Runner;

@@ -1,0 +1,94 @@
+// The camera window and the motion detector in the states the manual shows: live, frozen,
+// an interval capture running, learning and recording. With FW_SCREENSHOT_DIR set, each state
+// is also saved as a picture to look at (run under Xvfb for the desktop's own style).
+#include "CameraWindowFixture.h"
+#include "DetectorWindowFixture.h"
+
+#include "platform/widgets/Lamp.h"
+#include "platform/widgets/LiveView.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+using namespace fw::test;
+
+namespace {
+
+void shot(QWidget& window, const char* name)
+{
+    QApplication::processEvents();
+    QTest::qWait(30);
+    if (const QString dir = qEnvironmentVariable("FW_SCREENSHOT_DIR"); !dir.isEmpty())
+        window.grab().save(dir + QLatin1Char('/') + QLatin1String(name));
+}
+
+} // namespace
+
+TEST(CaptureScreenshots, CameraWindowLiveFrozenAndInterval)
+{
+    auto devices = fw::media::PatternCamera::singleDevice(CameraWindowFixture::script({640, 480}));
+    devices[0].info = {QStringLiteral("/dev/video0"), QStringLiteral("HD Webcam C270"), QStringLiteral("6.1.0")};
+    CameraWindowFixture f(devices);
+    auto& w = *f.window;
+    w.resize(900, 720);
+    f.showVideo();
+    w.CheckBox2->setChecked(true);
+    w.CheckBox3->setChecked(true);
+    w.DirectoryEdit1->setText(QStringLiteral("/home/anna/Pictures/camera"));
+    w.ComboBox6->setCurrentIndex(5);
+    f.deliver(20);
+    ASSERT_FALSE(w.ImageEnVideoView1->image().isNull());
+    EXPECT_EQ(w.Label5->text(), QStringLiteral("Video size: 640x480"));
+    shot(w, "camera-window.png");
+
+    w.btFreezeClick();
+    f.deliver(10);
+    EXPECT_EQ(fw::media::patternFrameNumber(w.ImageEnVideoView1->image()), 19);
+    shot(w, "camera-frozen.png");
+    w.btFreezeClick();
+
+    w.ComboBox1->setCurrentIndex(3);
+    w.ComboBox1Change(3);
+    w.DirectoryEdit1->setText(f.dir.root());
+    w.btCaptureCycleClick();
+    w.IntervalTimer->stop();
+    f.tick(3);
+    f.deliver(5);
+    EXPECT_TRUE(w.ProgressPanel->isVisible());
+    EXPECT_EQ(w.ProgressBar->value(), 3);
+    shot(w, "camera-interval.png");
+
+    w.btStopClick();
+    w.btRecordClick();
+    f.run(1.0, 30);
+    EXPECT_TRUE(w.LED1->blinking());
+    shot(w, "camera-recording.png");
+    w.btRecordClick();
+}
+
+TEST(CaptureScreenshots, DetectorLearningAndRecording)
+{
+    auto devices = fw::media::PatternCamera::singleDevice(DetectorWindowFixture::script({640, 480}));
+    devices[0].info = {QStringLiteral("/dev/video0"), QStringLiteral("HD Webcam C270"), QStringLiteral("6.1.0")};
+    DetectorWindowFixture f(devices);
+    auto& w = *f.window;
+    w.resize(900, 720);
+    w.Edit1->setText(QStringLiteral("640"));
+    w.Edit2->setText(QStringLiteral("480"));
+    f.press();
+    f.deliver(8);
+    EXPECT_EQ(w.ModeLabel->text(), QStringLiteral("Learning"));
+    shot(w, "motion-learning.png");
+    f.fire();
+    f.deliver(40);
+    EXPECT_EQ(w.ModeLabel->text(), QStringLiteral("Recording"));
+    shot(w, "motion-detector.png");
+    f.release();
+}
