@@ -49,6 +49,8 @@ public:
     bool AppendFrame(const QImage& picture, const QString& caption);
 
     fw::store::FrameStore& frames() { return *store_; }
+    /// The date and time texts both camera windows are given.
+    fw::capture::DateTimeTexts& dateTimeTexts() { return *dateTimeTexts_; }
     const QString& WorkDir() const { return workFolder_.path(); }
 
     // Handlers, named after their commands and controls.

@@ -72,6 +72,7 @@ public:
     ~TMotionDetForm() override;
 
     media::CameraSource& camera() { return *camera_; }
+    DateTimeTexts* texts() const { return services_.texts; }
 
     // Operations and handlers under their established names.
     void FormActivate();

@@ -81,6 +81,7 @@ public:
     ~TVideoCapForm() override;
 
     media::CameraSource& camera() { return *camera_; }
+    DateTimeTexts* texts() const { return services_.texts; }
 
     // Handlers and operations, named after their controls.
     void FormFirstShow();
