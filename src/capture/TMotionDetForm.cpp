@@ -98,7 +98,8 @@ void TMotionDetForm::buildControls()
     source->setContentsMargins(6, 4, 6, 4);
     ComboBox1 = new QComboBox;
     ListBox1 = new QListWidget;
-    ListBox1->setFixedHeight(64);
+    ListBox1->setFixedHeight(44);
+    ListBox1->setMinimumWidth(230);
     ComboBox2 = new QComboBox;
     FrameEdit = new QSpinBox;
     FrameEdit->setRange(1, 30);
@@ -120,11 +121,11 @@ void TMotionDetForm::buildControls()
     numbers->addWidget(new QLabel(QStringLiteral("Height")));
     numbers->addWidget(Edit2);
     numbers->addStretch(1);
-    source->addLayout(numbers, 2, 0, 1, 2);
+    source->addLayout(numbers, 2, 0, 1, 3);
     source->addWidget(new QLabel(QStringLiteral("Supported formats:")), 0, 2);
-    source->addWidget(ListBox1, 1, 2, 2, 1);
-    source->setColumnStretch(1, 1);
-    source->setColumnStretch(2, 1);
+    source->addWidget(ListBox1, 1, 2);
+    source->setColumnStretch(1, 2);
+    source->setColumnStretch(2, 3);
     topLayout->addWidget(SourceGroup, 1);
 
     auto* side = new QVBoxLayout;

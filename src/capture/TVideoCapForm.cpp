@@ -14,6 +14,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QCoreApplication>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -250,7 +251,12 @@ void TVideoCapForm::layoutBottomPanel()
     // list sits 75 pixels left of the right edge.
     const int w = width();
     const int boxWidth = std::max(40, w - 185);
-    DirectoryLabel->setGeometry(6, 6, 92, 20);
+    // The label has the 100 pixels left of the box: a large desktop font is made to fit.
+    QFont font = DirectoryEdit1->font();
+    for (double size = font.pointSizeF(); size > 6 && QFontMetrics(font).horizontalAdvance(DirectoryLabel->text()) > 94; size -= 0.5)
+        font.setPointSizeF(size - 0.5);
+    DirectoryLabel->setFont(font);
+    DirectoryLabel->setGeometry(4, 6, 96, 20);
     DirectoryEdit1->setGeometry(100, 5, boxWidth - 26, 22);
     DirectoryButton->setGeometry(100 + boxWidth - 24, 5, 24, 22);
     ComboBox6->setGeometry(w - 75, 5, 70, 22);

@@ -69,13 +69,28 @@ TEST(CaptureScreenshots, CameraWindowLiveFrozenAndInterval)
     w.btRecordClick();
     f.run(1.0, 30);
     EXPECT_TRUE(w.LED1->blinking());
+    QTest::qWaitFor([&] { return !w.LED1->lit(); }, 1000); // the picture shows the red phase
+    EXPECT_EQ(w.LED1->shownColour(), QColor(Qt::red));
     shot(w, "camera-recording.png");
     w.btRecordClick();
 }
 
 TEST(CaptureScreenshots, DetectorLearningAndRecording)
 {
-    auto devices = fw::media::PatternCamera::singleDevice(DetectorWindowFixture::script({640, 480}));
+    // A still scene, then stretches of change of different strength, so the graph shows bars
+    // of different heights.
+    using Kind = fw::media::PatternScene::Kind;
+    fw::media::PatternScript script = DetectorWindowFixture::script({640, 480});
+    script.scenes = {{Kind::StillNoise, 12, 0, 5, 0, 0, false}};
+    for (int i = 0; i < 8; ++i) {
+        const std::uint32_t seed = std::uint32_t(i + 3);
+        script.scenes.push_back({Kind::MovingSquare, 5});
+        script.scenes.push_back({Kind::StillNoise, 5, 3 + 3 * (i % 3), seed});
+        script.scenes.push_back({Kind::StillNoise, 4, 0, seed, 0, 0, false});
+        script.scenes.push_back({Kind::StillNoise, 3, 10 + 4 * (i % 2), seed});
+    }
+    script.scenes.push_back({Kind::StillNoise, -1, 0, 5, 0, 0, false});
+    auto devices = fw::media::PatternCamera::singleDevice(script);
     devices[0].info = {QStringLiteral("/dev/video0"), QStringLiteral("HD Webcam C270"), QStringLiteral("6.1.0")};
     DetectorWindowFixture f(devices);
     auto& w = *f.window;
@@ -87,7 +102,7 @@ TEST(CaptureScreenshots, DetectorLearningAndRecording)
     EXPECT_EQ(w.ModeLabel->text(), QStringLiteral("Learning"));
     shot(w, "motion-learning.png");
     f.fire();
-    f.deliver(40);
+    f.deliver(145); // ends on the still scene again: a clean picture, the graph full of history
     EXPECT_EQ(w.ModeLabel->text(), QStringLiteral("Recording"));
     shot(w, "motion-detector.png");
     f.release();
