@@ -15,6 +15,7 @@
 
 #include "capture/DateStamp.h"
 #include "capture/DateTimeTexts.h"
+#include "capture/ImageSimilarity.h"
 #include "capture/MotionDetector.h"
 #include "capture/MotionRecording.h"
 #include "capture/SimilarityGraph.h"
@@ -271,6 +272,36 @@ BENCHMARK(BM_DetectorFrame640x480)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_DetectorFrame1080p)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_DetectorFrameMsvc320x240)->Unit(benchmark::kMillisecond)->Iterations(300)->UseRealTime();
 BENCHMARK(BM_DetectorFrameMsvc1080pSustained)->Unit(benchmark::kMillisecond)->Iterations(60)->UseRealTime();
+
+/// The parts of a 1080p detector frame on their own: the comparison, the copy the stamp is
+/// drawn on, and drawing the stamp.
+void BM_Parts1080pSimilarity(benchmark::State& state)
+{
+    const QImage a = media::renderPatternFrame(pattern({1920, 1080}), 1);
+    const QImage b = media::renderPatternFrame(pattern({1920, 1080}), 2);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(capture::ImageSimilarity(a, b));
+}
+BENCHMARK(BM_Parts1080pSimilarity)->Unit(benchmark::kMillisecond)->MinTime(1);
+
+void BM_Parts1080pCopy(benchmark::State& state)
+{
+    const QImage a = media::renderPatternFrame(pattern({1920, 1080}), 1);
+    for (auto _ : state) {
+        QImage c = a.copy();
+        benchmark::DoNotOptimize(c.bits());
+    }
+}
+BENCHMARK(BM_Parts1080pCopy)->Unit(benchmark::kMillisecond)->MinTime(1);
+
+void BM_Parts1080pStamp(benchmark::State& state)
+{
+    QImage a = media::renderPatternFrame(pattern({1920, 1080}), 1);
+    capture::DateTimeTexts texts;
+    for (auto _ : state)
+        capture::drawStamp(a, texts.dateTimeText(texts.now()));
+}
+BENCHMARK(BM_Parts1080pStamp)->Unit(benchmark::kMillisecond)->MinTime(1);
 
 } // namespace
 

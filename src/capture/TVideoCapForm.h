@@ -183,6 +183,7 @@ private:
     void cameraLost(const QString& reason);
     void attachHandler() { requests.attached = true; }
     void capturePicture(const QImage& picture);
+    void startCycle(bool save);
     void stopCycles(bool capture, bool save);
     bool withDeviceForDialog(const std::function<bool()>& dialog);
     void stopRecording();

@@ -94,25 +94,23 @@ void TVideoCapForm::ComboBox1Change(int index)
         IntervalTimer->setInterval(schedule.tickMs()); // at once, also while running
 }
 
-void TVideoCapForm::btCaptureCycleClick()
+void TVideoCapForm::btCaptureCycleClick() { startCycle(false); }
+
+void TVideoCapForm::btSaveCycleClick() { startCycle(true); }
+
+void TVideoCapForm::startCycle(bool save)
 {
     if (!IntervalTimer->isActive())
         IntervalTimer->setInterval(schedule.tickMs());
-    requests.CapturePending = true;
-    schedule.startCapture();
+    if (save) {
+        requests.SavePending = true;
+        schedule.startSave();
+    } else {
+        requests.CapturePending = true;
+        schedule.startCapture();
+    }
     if (!IntervalTimer->isActive())
         IntervalTimer->start(); // a running timer keeps its phase
-    ProgressPanel->show();
-}
-
-void TVideoCapForm::btSaveCycleClick()
-{
-    if (!IntervalTimer->isActive())
-        IntervalTimer->setInterval(schedule.tickMs());
-    requests.SavePending = true;
-    schedule.startSave();
-    if (!IntervalTimer->isActive())
-        IntervalTimer->start();
     ProgressPanel->show();
 }
 

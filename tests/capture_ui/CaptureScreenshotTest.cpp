@@ -69,7 +69,7 @@ TEST(CaptureScreenshots, CameraWindowLiveFrozenAndInterval)
     w.btRecordClick();
     f.run(1.0, 30);
     EXPECT_TRUE(w.LED1->blinking());
-    QTest::qWaitFor([&] { return !w.LED1->lit(); }, 1000); // the picture shows the red phase
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !w.LED1->lit(); }, 1000)); // the picture shows the red phase
     EXPECT_EQ(w.LED1->shownColour(), QColor(Qt::red));
     shot(w, "camera-recording.png");
     w.btRecordClick();

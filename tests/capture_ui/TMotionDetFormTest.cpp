@@ -256,3 +256,17 @@ TEST(TMotionDetForm, ResizeRules)
     EXPECT_EQ(w.FilenamePanel->width(), 1000 - 360);
     EXPECT_EQ(w.ImageEnView3->width(), 1000 - 555);
 }
+
+TEST(TMotionDetForm, ADeviceThatCannotBeOpenedIsReportedAndNothingStarts)
+{
+    auto devices = PatternCamera::singleDevice(DetectorWindowFixture::script());
+    devices[0].openError = QStringLiteral("the device is busy");
+    DetectorWindowFixture f(devices);
+    auto& w = *f.window;
+    EXPECT_EQ(w.ListBox1->count(), 0) << "nothing to list from a device that does not open";
+    f.press();
+    EXPECT_EQ(f.prompts.texts(QStringLiteral("error")),
+              QStringList{QStringLiteral("Cannot use the camera \"Framewell test pattern\": the device is busy.")});
+    EXPECT_FALSE(w.btCapture->isChecked());
+    EXPECT_FALSE(QFileInfo::exists(f.path(QStringLiteral("cap.avi")))) << "no file for a detection that never started";
+}

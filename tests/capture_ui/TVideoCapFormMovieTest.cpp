@@ -13,7 +13,12 @@
 #include <QPushButton>
 #include <QSpinBox>
 
+#include <QTest>
+
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/resource.h>
 
 using namespace fw::test;
 using fw::media::PatternCamera;
@@ -177,4 +182,33 @@ TEST(TVideoCapFormMovie, AudioIsRecordedWhenThereIsAnInputAndOtherwiseSaysSo)
         EXPECT_FALSE(sound.ok);
     }
     EXPECT_TRUE(probeStream(f.path(QStringLiteral("Capture.avi"))).ok);
+}
+
+TEST(TVideoCapFormMovie, AFullDiskEndsTheRecordingWithAnErrorAndAReadableFile)
+{
+    CameraWindowFixture f;
+    auto& w = *f.window;
+    w.DirectoryEdit1->setText(f.dir.root());
+    w.movieCodec = fw::media::AviCodec::Uncompressed; // 230 KB a frame
+    const QString path = f.path(QStringLiteral("Capture.avi"));
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN); // a write past the limit fails with EFBIG instead
+    rlimit full = old;
+    full.rlim_cur = 1500 * 1024; // the disk fills after about six frames
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &full), 0);
+    w.btRecord->click();
+    ASSERT_TRUE(w.recording());
+    f.run(2.0, 10);
+    const bool reported = QTest::qWaitFor([&] { return !w.recording(); }, 10000);
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+    ASSERT_TRUE(reported) << "the failure ends the recording by itself";
+    ASSERT_EQ(f.prompts.texts(QStringLiteral("error")).size(), 1);
+    const QString error = f.prompts.texts(QStringLiteral("error"))[0];
+    EXPECT_TRUE(error.contains(path) && error.contains(QLatin1String("too large"), Qt::CaseInsensitive)) << error.toStdString();
+    expectIdle(w);
+    const StreamProbe probe = probeStream(path, QStringLiteral("v"), true);
+    ASSERT_TRUE(probe.ok) << "what was written stays readable: " << probe.error.toStdString();
+    EXPECT_GE(probe.packets, 3);
 }
