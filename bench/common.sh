@@ -12,6 +12,22 @@ median_of() { # DIGITS
   sort -n | awk -v d="$1" '{a[NR]=$1} END {printf "%." d "f", a[int((NR+1)/2)]/1000}'
 }
 
+# Median over $runs runs of a command as "wall cpu" in milliseconds with one decimal; cpu is
+# user + system time of the process and its children, which other work on a shared machine
+# disturbs far less than the wall time.
+median_wall_cpu() { # command...
+  local walls=() cpus=()
+  for _ in $(seq "$runs"); do
+    local t0 t1 cpu
+    t0=$(date +%s%N)
+    cpu=$( { TIMEFORMAT='%3U %3S'; time "$@" >/dev/null 2>&1; } 2>&1 ) || { echo "failed failed"; return; }
+    t1=$(date +%s%N)
+    walls+=($(((t1 - t0) / 1000)))
+    cpus+=($(awk -v c="$cpu" 'BEGIN { split(c, p, " "); printf "%d", (p[1] + p[2]) * 1000000 }'))
+  done
+  echo "$(printf '%s\n' "${walls[@]}" | median_of 1) $(printf '%s\n' "${cpus[@]}" | median_of 1)"
+}
+
 # A photograph-like 1920x1080 picture: a gradient with noise, so codecs, histograms and
 # colour caches see real variety. The output format follows OUT's prefix or extension.
 make_test_frame() { # OUT [convert options...]

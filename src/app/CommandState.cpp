@@ -2,9 +2,13 @@
 
 namespace fw::app {
 
-CommandState computeCommandState(int stripCount, int stripSelected, int gifCount, int gifSelected)
+CommandState computeCommandState(int stripCount, int stripSelected, int gifCount, int gifSelected, bool loopRunning)
 {
     CommandState s;
+    if (loopRunning) {
+        s.open = false;
+        return s; // all off
+    }
     s.remove = stripSelected >= 0 && stripSelected < stripCount;
     s.frames = stripCount > 0;
     s.gifAny = gifCount > 0;

@@ -2,22 +2,30 @@
 
 #include "store/AppSettings.h"
 #include "CommandState.h"
+#include "store/LoopRegistry.h"
 #include "store/SaveFrames.h"
 #include "TAboutForm.h"
 #include "TfOptions.h"
 #include "capture/DateTimeTexts.h"
 #include "capture/TMotionDetForm.h"
 #include "capture/TVideoCapForm.h"
+#include "capture/TfDVD.h"
+#include "capture/TwmvForm.h"
 #include "editor/EditorPage.h"
+#include "gif/GifAnimatorPage.h"
+#include "tools/TForm22.h"
 #include "video/TformVideo.h"
 #include "platform/ui/Prompts.h"
 #include "platform/widgets/ImageView.h"
 #include "platform/widgets/PrintPreviewDialog.h"
+#include "platform/widgets/ProgressRun.h"
 #include "platform/widgets/ThumbnailStrip.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
 #include <QHBoxLayout>
+#include <QListWidget>
 #include <QMenuBar>
 #include <QPrinter>
 #include <QProgressBar>
@@ -41,23 +49,28 @@ TForm1::TForm1(AppEnvironment environment, QWidget* parent) : QMainWindow(parent
     if (!workFolder_.setUp(env_.documentsFolder))
         env_.prompts->error(this, QStringLiteral("Cannot create temporary directory"));
     store_ = std::make_unique<FrameStore>(workFolder_.path());
+    loops_ = new LoopRegistry(this);
     Resolution = AppSettings(env_.settingsPath).readResolution();
     dateTimeTexts_ = std::make_unique<fw::capture::DateTimeTexts>();
 
     buildControls();
     buildMenu();
     buildVideoWindow();
+    buildDvdWindow();
 
     printPreview = [this](const QList<QImage>& images) {
         QPrinter printer(QPrinter::HighResolution);
         fw::widgets::PrintPreviewDialog dialog(&printer, images, this);
         dialog.exec();
     };
+    showModal = [](QDialog& dialog) { dialog.exec(); };
 
     ControlTimer = new QTimer(this);
     ControlTimer->setInterval(500);
     connect(ControlTimer, &QTimer::timeout, this, &TForm1::ControlTimerTimer);
     ControlTimer->start();
+    // A loop's start and end change the commands at once, not at the next tick.
+    connect(loops_, &LoopRegistry::runningChanged, this, &TForm1::ControlTimerTimer);
     ControlTimerTimer();
 }
 
@@ -126,9 +139,34 @@ void TForm1::buildControls()
 
     auto* editorLayout = new QVBoxLayout(TabSheet4);
     editorLayout->setContentsMargins(0, 0, 0, 0);
-    ImageEditor = new EditorPage({store_.get(), ImageEnMView1, ProgressBar, IEn, env_.prompts, &EditOrigWidth, &EditOrigHeight});
+    ImageEditor = new EditorPage(
+        {store_.get(), ImageEnMView1, ProgressBar, IEn, env_.prompts, &EditOrigWidth, &EditOrigHeight, loops_});
     editorLayout->addWidget(ImageEditor);
     connect(this, &TForm1::editFrameChanged, ImageEditor, &EditorPage::showFrame);
+
+    Form22 = new fw::tools::TForm22(env_.prompts, QDir::homePath(), this);
+    Form22->setModal(true);
+    fw::gif::GifAnimatorPage::Links gifLinks;
+    gifLinks.store = store_.get();
+    gifLinks.progress = ProgressBar;
+    gifLinks.prompts = env_.prompts;
+    gifLinks.random = &random_;
+    gifLinks.registerLoop = [this](std::function<void()> stop) -> std::function<void()> {
+        auto guard = std::make_shared<LoopRegistry::Guard>(loops_->start(std::move(stop)));
+        return [guard]() mutable { guard.reset(); };
+    };
+    gifLinks.appendFrame = [this](const QImage& picture, const QString& caption) { return AppendFrame(picture, caption); };
+    gifLinks.chooseSeries = [this] {
+        QStringList paths;
+        if (Form22->exec() == QDialog::Accepted)
+            paths = Form22->paths();
+        Form22->ListBox1->clear(); // every showing starts with an empty list
+        return paths;
+    };
+    auto* gifLayout = new QVBoxLayout(TabSheet2);
+    gifLayout->setContentsMargins(0, 0, 0, 0);
+    GifAnimator = new fw::gif::GifAnimatorPage(std::move(gifLinks));
+    gifLayout->addWidget(GifAnimator);
 
     connect(btRemove, &QPushButton::clicked, this, &TForm1::Remove);
     connect(btRemoveAll, &QPushButton::clicked, this, &TForm1::RemoveAll);
@@ -142,6 +180,7 @@ void TForm1::buildMenu()
 {
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
     mnuOpen = file->addAction(QStringLiteral("Open"), QKeySequence::Open, this, &TForm1::Open);
+    mnuOpenDVD = file->addAction(QStringLiteral("Open DVD"), this, &TForm1::OpenDVD1Click);
     file->addSeparator();
     mnuSave = file->addAction(QStringLiteral("Save frames"), QKeySequence::Save, this, &TForm1::Save);
     file->addSeparator();
@@ -172,6 +211,7 @@ void TForm1::buildVideoWindow()
     services.appendFrame = [this](const QImage& picture, const QString& caption) { return AppendFrame(picture, caption); };
     services.aviFrameCount = env_.aviFrameCount;
     services.freeBytes = env_.freeBytes;
+    services.loops = loops_;
     form_video = new Tform_video(env_.makePlayer(), std::move(services), this);
     // Centred on the screen, hidden until a video is opened.
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -179,6 +219,40 @@ void TForm1::buildVideoWindow()
         frame.moveCenter(screen->availableGeometry().center());
         form_video->move(frame.topLeft());
     }
+}
+
+void TForm1::buildDvdWindow()
+{
+    TfDVD::Services services;
+    services.prompts = env_.prompts;
+    services.appendFrame = [this](const QImage& picture, const QString& caption) { return AppendFrame(picture, caption); };
+    fDVD = new TfDVD(std::move(services), this);
+    // Centred on the screen, hidden until File > "Open DVD".
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect frame = fDVD->frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        fDVD->move(frame.topLeft());
+    }
+}
+
+void TForm1::OpenDVD1Click()
+{
+    fDVD->show();
+    fDVD->raise();
+    fDVD->activateWindow();
+}
+
+void TForm1::openMediaGrabber()
+{
+    if (!env_.makePlayer)
+        return;
+    TwmvForm::Services services;
+    services.prompts = env_.prompts;
+    services.videoFileName = VideoFileName;
+    services.appendFrame = [this](const QImage& picture, const QString& caption) { return AppendFrame(picture, caption); };
+    TwmvForm form(env_.makePlayer(), std::move(services), this);
+    if (showModal)
+        showModal(form);
 }
 
 bool TForm1::AppendFrame(const QImage& picture, const QString& caption)
@@ -189,6 +263,12 @@ bool TForm1::AppendFrame(const QImage& picture, const QString& caption)
         return false;
     }
     ImageEnMView1->selectIndex(store_->count() - 1); // no selection event
+    // `EditIndex` keeps naming the frame the editor shows; only an editor page that shows no
+    // frame yet takes up the first one.
+    if (store_->EditIndex < 0 && editorPageActive()) {
+        store_->EditIndex = 0;
+        emit editFrameChanged(0);
+    }
     return true;
 }
 
@@ -245,13 +325,17 @@ void TForm1::PageControl2Change(int)
 
 void TForm1::ControlTimerTimer()
 {
-    // The GIF project's list joins here when the animator page lands; until then it is empty.
-    const CommandState s = computeCommandState(store_->count(), ImageEnMView1->selectedIndex(), 0, -1);
+    const fw::gif::GifProject& project = GifAnimator->project();
+    const CommandState s = computeCommandState(store_->count(), ImageEnMView1->selectedIndex(), project.count(),
+                                               project.selected(), loops_->running());
+    mnuOpen->setEnabled(s.open);
+    mnuOpenDVD->setEnabled(s.open);
     btRemove->setEnabled(s.remove);
     for (QWidget* w : {static_cast<QWidget*>(btRemoveAll), static_cast<QWidget*>(btPrint), static_cast<QWidget*>(btSave)})
         w->setEnabled(s.frames);
     mnuPrint->setEnabled(s.frames);
     mnuSave->setEnabled(s.frames);
+    GifAnimator->enableCommands({s.frames, s.gifAny, s.gifTwo, s.gifSelected, s.gifMoveUp, s.gifMoveDown});
 }
 
 void TForm1::Open()
@@ -266,6 +350,9 @@ void TForm1::Open()
 
 void TForm1::OpenPath(const QString& path)
 {
+    // A GIF file goes into the GIF project, which is locked while a loop of the animator runs.
+    if (openKindForPath(path) == fw::app::OpenKind::GifImport && GifAnimator->loopRunning())
+        return;
     VideoFileName = path;
     OpenKind = openKindForPath(path);
     if (OpenKind == fw::app::OpenKind::VideoPlayer && form_video) {
@@ -274,6 +361,8 @@ void TForm1::OpenPath(const QString& path)
         form_video->activateWindow();
         form_video->Open();
     }
+    if (OpenKind == fw::app::OpenKind::MediaGrabber)
+        openMediaGrabber();
     if (OpenKind != fw::app::OpenKind::None)
         emit openRequested(OpenKind, VideoFileName);
 }
@@ -281,47 +370,48 @@ void TForm1::OpenPath(const QString& path)
 void TForm1::Save()
 {
     const int count = store_->count();
-    if (count == 0)
+    // One loop at a time: a Save started from another loop's pending events would share this
+    // one's options and write under it.
+    if (count == 0 || loops_->running())
         return;
-    ProgressBar->setRange(0, count - 1);
-    ProgressBar->setValue(0);
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const auto running = loops_->start(); // no Stop button: only closing the window ends it
+    fw::widgets::ProgressRun progress(ProgressBar, count);
+    QApplication::setOverrideCursor(Qt::WaitCursor); // the dialog itself shows the arrow
     saveOptions.dpi = {double(Resolution), double(Resolution)};
     QStringList filters;
     for (const SaveType& type : saveTypes())
         filters << type.nameFilter();
     const QString first = store_->FrameCaptions.first();
-    QApplication::restoreOverrideCursor(); // the dialog wants the normal cursor
     const fw::ui::FileChoice choice = env_.prompts->saveImage(
         this, QStringLiteral("Save frames"), first + QStringLiteral(".jpg"), filters, 0, store_->loadFrame(0), saveOptions);
     if (choice.accepted()) {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
         saveOptions.dpi = {double(Resolution), double(Resolution)};
         saveFrames(*store_, planSave(choice.path, choice.filterIndex, first), saveOptions, *env_.prompts, this,
-                   {[] { QCoreApplication::processEvents(); }, [this](int i) { ProgressBar->setValue(i); }});
-        QApplication::restoreOverrideCursor();
+                   {[] { QCoreApplication::processEvents(); }, [&progress](int i) { progress.setDone(i + 1); },
+                    [&running] { return running.stopRequested(); }});
     }
-    ProgressBar->setValue(ProgressBar->maximum());
-    ProgressBar->setValue(0);
+    QApplication::restoreOverrideCursor();
 }
 
 void TForm1::Print()
 {
+    if (loops_->running())
+        return;
     const int count = store_->count();
-    ProgressBar->setRange(0, std::max(0, count - 1));
-    ProgressBar->setValue(0);
-    ProgressBar->show();
     QList<QImage> images;
-    for (int i = 0; i < count; ++i) {
-        QCoreApplication::processEvents();
-        const QImage frame = store_->loadFrame(i); // a missing frame file is left out
-        if (!frame.isNull())
-            images.append(frame);
-        ProgressBar->setValue(i);
+    {
+        const auto running = loops_->start();
+        fw::widgets::ProgressRun progress(ProgressBar, count); // shown, never hidden afterwards
+        for (int i = 0; i < count; ++i) {
+            QCoreApplication::processEvents();
+            if (running.stopRequested())
+                return; // the window is closing: nothing to print
+            const QImage frame = store_->loadFrame(i); // a missing frame file is left out
+            if (!frame.isNull())
+                images.append(frame);
+            progress.setDone(i + 1);
+        }
     }
-    ProgressBar->setValue(ProgressBar->maximum());
-    ProgressBar->setValue(0);
-    ProgressBar->hide();
     if (printPreview)
         printPreview(images);
 }
@@ -386,17 +476,25 @@ void TForm1::Exit1Click() { close(); }
 
 void TForm1::closeEvent(QCloseEvent* event)
 {
-    // FormCloseQuery: the working folder goes with everything in it; the close is never refused.
+    // FormCloseQuery, never refused: every running loop ends first, as its Stop would end it
+    // (what it has taken or written stays); once the last one has returned, the working folder
+    // goes with everything in it.
     if (!closed_) {
         closed_ = true;
+        loops_->stopAll();
         if (form_video)
             form_video->close(); // pauses playback and hides it
-        workFolder_.remove(
-            [this](const QString& path) {
-                env_.prompts->warn(this, QStringLiteral("Could NOT delete ") + path);
-            },
-            env_.beep);
-        ImageEnMView1->setModel(nullptr);
+        if (fDVD)
+            fDVD->close();
+        GifAnimator->stopLoops(); // registered too; this also ends one started without the registry
+        loops_->whenIdle([this] {
+            workFolder_.remove(
+                [this](const QString& path) {
+                    env_.prompts->warn(this, QStringLiteral("Could NOT delete ") + path);
+                },
+                env_.beep);
+            ImageEnMView1->setModel(nullptr);
+        });
     }
     event->accept();
 }

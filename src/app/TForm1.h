@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AppEnvironment.h"
+#include "gif/RandomGenerator.h"
 #include "store/FrameStore.h"
 #include "OpenDispatch.h"
 #include "store/WorkFolder.h"
@@ -12,11 +13,13 @@
 #include <memory>
 
 class QAction;
+class QDialog;
 class QProgressBar;
 class QPushButton;
 class QTabWidget;
 class QTimer;
 class Tform_video;
+class TfDVD;
 
 namespace fw::widgets {
 class ImageView;
@@ -29,6 +32,15 @@ class EditorPage;
 namespace fw::capture {
 class DateTimeTexts;
 }
+namespace fw::store {
+class LoopRegistry;
+}
+namespace fw::gif {
+class GifAnimatorPage;
+}
+namespace fw::tools {
+class TForm22;
+}
 
 /// The main window: the frame strip with its buttons on the left, the "Image Editor" and
 /// "GIF animator" pages, the progress bar along the bottom, the menu, and the command timer
@@ -37,6 +49,10 @@ class DateTimeTexts;
 /// It owns the run's shared state: the working folder, the frame store (`FrameIds`,
 /// `FrameCaptions`, `FrameCounter`, `EditIndex`), the output resolution, `VideoFileName` and
 /// `OpenKind`. Every frame source adds frames through AppendFrame.
+///
+/// It also owns the registry of running loops (loops()), which it hands to every window and
+/// page that runs one: while any loop runs, the commands that would start another or change
+/// the strip are off, and closing the window stops every loop before the working folder goes.
 class TForm1 : public QMainWindow {
     Q_OBJECT
 
@@ -51,6 +67,8 @@ public:
     fw::store::FrameStore& frames() { return *store_; }
     /// The date and time texts both camera windows are given.
     fw::capture::DateTimeTexts& dateTimeTexts() { return *dateTimeTexts_; }
+    /// The loops running now; a window or page that runs a long loop registers it here.
+    fw::store::LoopRegistry& loops() { return *loops_; }
     const QString& WorkDir() const { return workFolder_.path(); }
 
     // Handlers, named after their commands and controls.
@@ -70,19 +88,19 @@ public:
     void Emailus1Click();
     void Webpage1Click();
     void Exit1Click();
+    void OpenDVD1Click();
     void ImageEnMView1ImageSelect(int index);
     void PageControl2Change(int page);
 
     /// Shows the print preview for the collected frames; tests replace it.
     std::function<void(const QList<QImage>& images)> printPreview;
+    /// Shows a tool window modally (the media grabber of File > Open); tests replace it.
+    std::function<void(QDialog& dialog)> showModal;
 
     // Shared state.
     int Resolution = 100;
     QString VideoFileName;
     fw::app::OpenKind OpenKind = fw::app::OpenKind::None;
-    int GifCounter = 0;
-    QString GifSourceName;
-    int FrameDelay = 500;
     int EditOrigWidth = 1;
     int EditOrigHeight = 1;
     fw::imaging::WriteOptions saveOptions; ///< the writer's parameters the save dialog edits
@@ -99,11 +117,15 @@ public:
     QWidget* TabSheet4; ///< "Image Editor"
     fw::editor::EditorPage* ImageEditor; ///< the page inside TabSheet4
     QWidget* TabSheet2; ///< "GIF animator"
+    fw::gif::GifAnimatorPage* GifAnimator; ///< the page inside TabSheet2 (the GIF project lives there)
+    /// The image-series picker: created hidden at start, kept for the run.
+    fw::tools::TForm22* Form22;
     QWidget* Panel1;
     QProgressBar* ProgressBar;
     QTimer* ControlTimer;
     fw::widgets::ImageView* IEn; ///< hidden work view: Apply and Apply All edit frames here
     QAction* mnuOpen;
+    QAction* mnuOpenDVD;
     QAction* mnuSave;
     QAction* mnuPrint;
     QAction* mnuExit;
@@ -117,6 +139,8 @@ public:
     /// The video player window: created hidden at start, shown by File > Open of a video
     /// file, hidden when closed. Null when the environment offers no player.
     Tform_video* form_video = nullptr;
+    /// The DVD window: created hidden at start, shown by File > "Open DVD", hidden when closed.
+    TfDVD* fDVD = nullptr;
 
 signals:
     /// File > Open chose a file for the video player, the media grabber or the GIF import.
@@ -131,14 +155,19 @@ private:
     void buildMenu();
     void buildControls();
     void buildVideoWindow();
+    void buildDvdWindow();
+    void openMediaGrabber();
     void refreshStripToolTip();
     bool editorPageActive() const;
 
     fw::app::AppEnvironment env_;
+    /// The program's one random generator, shared by the transition generator and the effects window.
+    fw::gif::RandomGenerator random_;
     fw::store::WorkFolder workFolder_;
     std::unique_ptr<fw::store::FrameStore> store_;
     /// The date and time texts both camera windows use (separators become dots for the rest
     /// of the run once the camera window has been shown).
     std::unique_ptr<fw::capture::DateTimeTexts> dateTimeTexts_;
+    fw::store::LoopRegistry* loops_; ///< a child: lives as long as the window
     bool closed_ = false;
 };

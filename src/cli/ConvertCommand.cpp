@@ -66,6 +66,7 @@ int runConvert(const QStringList& args, QTextStream& /*out*/, QTextStream& err)
         options.jpeg.quality = quality;
         options.tiff.jpegQuality = quality;
         options.pdf.jpegQuality = quality;
+        options.jpeg2000.quality = quality;
     }
     try {
         const LoadedImage loaded = readImageFile(files[0]);

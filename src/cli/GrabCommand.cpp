@@ -3,6 +3,7 @@
 #include "CliCommands.h"
 #include "platform/imaging/ImageError.h"
 #include "platform/imaging/ImageFile.h"
+#include "platform/media/DvdTitleReader.h"
 #include "platform/media/MediaPlayer.h"
 #include "platform/media/RangePlan.h"
 
@@ -10,6 +11,7 @@
 #include <QFileInfo>
 #include <QStorageInfo>
 
+#include <functional>
 #include <future>
 #include <optional>
 
@@ -23,7 +25,36 @@ namespace {
 /// Below this much free space after a file, sampling stops (as the player window does).
 constexpr qint64 kMinFreeBytes = 2'000'000;
 
-const char kUsage[] = "usage: grab VIDEO --in T --out T --every D [--frames] [--format EXT] [--dir DIR] [--dpi N]";
+const char kUsage[] = "usage: grab VIDEO --in T --out T --every D [--frames] [--format EXT] [--dir DIR] [--dpi N]\n"
+                      "       grab DISC --title N --in T --out T --every D [--frames] [--format EXT] [--dir DIR] [--dpi N]";
+
+/// A DVD given as its folder, its VIDEO_TS folder or IFO file, or an image file.
+bool isDisc(const QString& path)
+{
+    const QFileInfo info(path);
+    const QString ext = info.suffix().toLower();
+    return info.isDir() || ext == QLatin1String("ifo") || ext == QLatin1String("iso");
+}
+
+/// The disc's name for the files written: the folder holding VIDEO_TS, or the image file.
+QString discNamePath(const QString& path)
+{
+    QFileInfo info(path);
+    if (!info.isDir())
+        info = QFileInfo(info.absolutePath()); // an IFO: its VIDEO_TS folder
+    if (info.fileName().compare(QLatin1String("VIDEO_TS"), Qt::CaseInsensitive) == 0)
+        info = QFileInfo(info.absolutePath());
+    return QFileInfo(path).isFile() && QFileInfo(path).suffix().compare(QLatin1String("iso"), Qt::CaseInsensitive) == 0
+        ? path
+        : info.absoluteFilePath();
+}
+
+/// What the sampling loop reads pictures from: a video file or a title of a disc.
+struct GrabSource {
+    std::function<bool(MediaTime)> seek;
+    std::function<QImage()> frame;
+    std::function<MediaTime()> position;
+};
 
 /// Seconds ("12.5", "90") or H:MM:SS.ss / M:SS.ss, to media time, truncated to 100 ns.
 std::optional<MediaTime> parseTime(const QString& text)
@@ -85,13 +116,14 @@ int runGrab(const QStringList& args, QTextStream& out, QTextStream& err)
     }
 
     QStringList files;
-    QString in, outPoint, every, format = QStringLiteral("png"), dir = QStringLiteral(".");
+    QString in, outPoint, every, title, format = QStringLiteral("png"), dir = QStringLiteral(".");
     bool frames = false;
     int dpi = 100;
     for (int i = 0; i < args.size(); ++i) {
         const QString& a = args[i];
         const bool needsValue = QStringList{QStringLiteral("--in"), QStringLiteral("--out"), QStringLiteral("--every"),
-                                            QStringLiteral("--format"), QStringLiteral("--dir"), QStringLiteral("--dpi")}
+                                            QStringLiteral("--format"), QStringLiteral("--dir"), QStringLiteral("--dpi"),
+                                            QStringLiteral("--title")}
                                     .contains(a);
         if (needsValue && i + 1 >= args.size())
             return bad(a + QStringLiteral(" needs a value"));
@@ -101,6 +133,8 @@ int runGrab(const QStringList& args, QTextStream& out, QTextStream& err)
             outPoint = args[++i];
         else if (a == QLatin1String("--every"))
             every = args[++i];
+        else if (a == QLatin1String("--title"))
+            title = args[++i];
         else if (a == QLatin1String("--format"))
             format = args[++i].toLower();
         else if (a == QLatin1String("--dir"))
@@ -146,15 +180,49 @@ int runGrab(const QStringList& args, QTextStream& out, QTextStream& err)
     }
 
     const QString video = files.first();
-    auto player = createPlayer();
-    player->setInputFile(video);
-    player->setFrameGrabbing(true);
-    player->setRenderAudio(false);
-    if (!player->connectPlayer()) {
-        err << "framewell-cli grab: " << player->lastError() << "\n";
-        return kExitFailure;
+    // With --title, a path that does not exist is a disc that is missing.
+    const bool disc = isDisc(video) || (!title.isEmpty() && !QFileInfo::exists(video));
+    int titleNumber = 0;
+    if (disc) {
+        bool ok = false;
+        titleNumber = title.toInt(&ok);
+        if (title.isEmpty())
+            return bad(QStringLiteral("--title N is required for a disc"));
+        if (!ok || titleNumber < 1 || titleNumber > 99)
+            return bad(QStringLiteral("invalid --title \"") + title + QStringLiteral("\" (expected 1 to 99)"));
+    } else if (!title.isEmpty()) {
+        return bad(QStringLiteral("--title applies to discs only (a disc folder, VIDEO_TS.IFO or an image file)"));
     }
-    MediaTime duration = player->duration();
+
+    std::unique_ptr<MediaPlayer> player;
+    std::unique_ptr<DvdTitleReader> reader;
+    GrabSource source;
+    MediaTime duration = 0;
+    std::int64_t sourceFrames = 0;
+    if (disc) {
+        reader = std::make_unique<DvdTitleReader>();
+        if (!reader->open(video, titleNumber)) {
+            err << "framewell-cli grab: " << reader->lastError() << "\n";
+            return kExitFailure;
+        }
+        duration = reader->duration();
+        sourceFrames = reader->frameCount();
+        source = {[&](MediaTime t) { return reader->seekForward(t); }, [&] { return reader->currentImage(); },
+                  [&] { return reader->position(); }};
+    } else {
+        player = createPlayer();
+        player->setInputFile(video);
+        player->setFrameGrabbing(true);
+        player->setRenderAudio(false);
+        if (!player->connectPlayer()) {
+            err << "framewell-cli grab: " << player->lastError() << "\n";
+            return kExitFailure;
+        }
+        duration = player->duration();
+        sourceFrames = player->frameCount();
+        source = {[&](MediaTime t) { return player->seekAndWait(t); }, [&] { return player->currentFrame(); },
+                  [&] { return player->position(); }};
+    }
     if (duration == 0)
         duration = 1;
     std::int64_t frameCount = 0;
@@ -162,7 +230,7 @@ int runGrab(const QStringList& args, QTextStream& out, QTextStream& err)
         // AVI files count their frames in the stream header, as the player window reads them.
         frameCount = QFileInfo(video).suffix().toLower() == QLatin1String("avi") ? aviVideoFrameCount(video) : 0;
         if (frameCount <= 0)
-            frameCount = player->frameCount();
+            frameCount = sourceFrames;
         if (frameCount <= 0) {
             err << "framewell-cli grab: \"" << video << "\" does not tell its number of frames; give times instead\n";
             return kExitFailure;
@@ -185,7 +253,9 @@ int runGrab(const QStringList& args, QTextStream& out, QTextStream& err)
 
     WriteOptions options;
     options.dpi = {double(dpi), double(dpi)};
-    const QString base = proposedRangeName(video);
+    // Every file is replaced atomically; the batch is flushed to the disk once, at its end.
+    options.durable = false;
+    const QString base = proposedRangeName(disc ? discNamePath(video) : video);
     // Each file is written on a second thread while the next frame is decoded; one write at
     // a time, so the files appear (and are listed) in order.
     std::future<QString> pending; // error text of the write in flight, empty on success
@@ -204,7 +274,7 @@ int runGrab(const QStringList& args, QTextStream& out, QTextStream& err)
     };
     for (std::int64_t i = 0; i < plan.count(); ++i) {
         const MediaTime t = plan.at(i);
-        const bool decoded = player->seekAndWait(t);
+        const bool decoded = source.seek(t);
         if (!finishWrite())
             return kExitFailure;
         if (i > 0) {
@@ -215,16 +285,22 @@ int runGrab(const QStringList& args, QTextStream& out, QTextStream& err)
             }
         }
         if (!decoded) {
-            err << "framewell-cli grab: cannot decode \"" << video << "\" at " << FormatStamp(t) << "\n";
+            if (reader && !reader->lastError().isEmpty())
+                err << "framewell-cli grab: " << reader->lastError() << "\n";
+            else
+                err << "framewell-cli grab: cannot decode \"" << video << "\" at " << FormatStamp(t) << "\n";
             return kExitFailure;
         }
-        const QImage frame = player->currentFrame();
+        const QImage frame = source.frame();
         if (frame.isNull()) {
             err << "framewell-cli grab: no picture in \"" << video << "\" at " << FormatStamp(t) << "\n";
             return kExitFailure;
         }
-        const MediaTime reached = player->position();
-        const QString stamp = frames ? QString::number(frameAt(reached, duration, frameCount)) : FormatStamp(reached);
+        const MediaTime reached = source.position();
+        // A disc's pictures are counted as they are read: exact where a rate of 29.97 makes
+        // n x duration / count fall a hair short of picture n's start.
+        const std::int64_t number = reader ? reader->pictureNumber() : frameAt(reached, duration, frameCount);
+        const QString stamp = frames ? QString::number(number) : FormatStamp(reached);
         pendingPath = rangeSampleFileName(dir, base, stamp, extension);
         pending = std::async(std::launch::async, [frame, path = pendingPath, imageFormat, options]() -> QString {
             try {
@@ -237,6 +313,11 @@ int runGrab(const QStringList& args, QTextStream& out, QTextStream& err)
     }
     if (!finishWrite())
         return kExitFailure;
+    QString flushError;
+    if (plan.count() > 0 && !flushBatch(dir, &flushError)) {
+        err << "framewell-cli grab: " << flushError << "\n";
+        return kExitFailure;
+    }
     return kExitOk;
 }
 

@@ -1,10 +1,12 @@
 #include "EditorPage.h"
 
 #include "store/FrameStore.h"
+#include "store/LoopRegistry.h"
 #include "platform/imaging/ImageError.h"
 #include "platform/imaging/ImageFile.h"
 #include "platform/ui/Prompts.h"
 #include "platform/widgets/ImageView.h"
+#include "platform/widgets/ProgressRun.h"
 #include "platform/widgets/ThumbnailStrip.h"
 #include "platform/widgets/TrackBar.h"
 #include "platform/widgets/UpDown.h"
@@ -19,7 +21,6 @@
 #include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalBlocker>
@@ -68,8 +69,22 @@ QWidget* boxWithArrows(QLineEdit* edit, UpDown* arrows)
 
 EditorPage::EditorPage(Links links, QWidget* parent) : QWidget(parent), links_(links)
 {
+    if (!links_.loops)
+        links_.loops = new store::LoopRegistry(this); // a page on its own
     buildControls();
     connectHandlers();
+    connect(links_.loops, &store::LoopRegistry::runningChanged, this, &EditorPage::updateButtons);
+    updateButtons();
+}
+
+void EditorPage::updateButtons()
+{
+    // The value controls stay live while a loop runs (Apply All reads them afresh for every
+    // frame); what would start a second loop or rewrite a frame waits.
+    const bool busy = links_.loops->running();
+    btnApplyOne->setEnabled(!busy);
+    btnApplyAll->setEnabled(!busy);
+    btnDefault->setEnabled(!applyingAll_);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -590,16 +605,16 @@ void EditorPage::FrameZoomChange(int index)
 
 void EditorPage::FrameEditorMouseMove()
 {
-    // The crop values follow the rectangle being drawn. Without a selection the values stand
-    // as they are, so numbers typed into the crop boxes survive the mouse crossing the picture.
-    if (editIndex() < 0 || !FrameEditor->hasSelection())
+    // The crop values follow the rectangle while it is dragged. A click, or the mouse crossing
+    // the picture, leaves them as they stand, so numbers typed into the crop boxes survive.
+    if (editIndex() < 0 || !FrameEditor->isDraggingSelection())
         return;
     setCropValues(FrameEditor->selection());
 }
 
 void EditorPage::btnApplyOneClick()
 {
-    if (applyingAll_ || !editFrameExists())
+    if (links_.loops->running() || !editFrameExists())
         return;
     const int index = editIndex();
     ImageView* work = links_.work;
@@ -617,40 +632,40 @@ void EditorPage::btnApplyOneClick()
 void EditorPage::btnApplyAllClick()
 {
     FrameStore& store = *links_.store;
-    if (applyingAll_ || editIndex() < 0 || store.count() == 0)
+    if (links_.loops->running() || editIndex() < 0 || store.count() == 0)
         return;
+    // No Stop button of its own: closing the main window ends the run before its next frame.
+    const auto running = links_.loops->start();
     // The value controls stay live (later frames take the values as they then stand); the
-    // three buttons wait, so a second run cannot edit frames this one has already edited.
+    // buttons wait, so a second run cannot edit frames this one has already edited.
     applyingAll_ = true;
-    for (QPushButton* b : {btnApplyOne, btnApplyAll, btnDefault})
-        b->setEnabled(false);
-    QProgressBar* progress = links_.progress;
+    updateButtons();
     const int count = store.count();
-    progress->setRange(0, count);
-    progress->setValue(0);
-    QApplication::setOverrideCursor(Qt::WaitCursor);
     ImageView* work = links_.work;
-    guarded([&] {
-        for (int i = 0; i < count; ++i) {
-            QCoreApplication::processEvents();
-            if (store.frameFileExists(i)) { // frames removed meanwhile are passed over too
-                work->setImage(readFrame(i));
-                ApplyEditOperation(work);
-                QString error;
-                if (!store.replaceFrame(i, work->image(), &error))
-                    throw fw::imaging::ImageError(error.toStdString());
-                FrameEditor->setImage(work->image()); // the editor shows each frame as it is done
+    {
+        fw::widgets::ProgressRun progress(links_.progress, count);
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        guarded([&] {
+            for (int i = 0; i < count; ++i) {
+                QCoreApplication::processEvents();
+                if (running.stopRequested())
+                    break;
+                if (store.frameFileExists(i)) { // frames removed meanwhile are passed over too
+                    work->setImage(readFrame(i));
+                    ApplyEditOperation(work);
+                    QString error;
+                    if (!store.replaceFrame(i, work->image(), &error))
+                        throw fw::imaging::ImageError(error.toStdString());
+                    FrameEditor->setImage(work->image()); // the editor shows each frame as it is done
+                }
+                progress.setDone(i + 1);
             }
-            progress->setValue(i + 1);
-        }
-    });
-    // Whether the loop finished or stopped at an error.
-    QApplication::restoreOverrideCursor();
-    progress->setValue(progress->maximum());
-    progress->setValue(0);
-    for (QPushButton* b : {btnApplyOne, btnApplyAll, btnDefault})
-        b->setEnabled(true);
+        });
+        // Whether the loop finished, was stopped or ended at an error.
+        QApplication::restoreOverrideCursor();
+    }
     applyingAll_ = false;
+    updateButtons();
     ResetEditControls();
 }
 

@@ -30,7 +30,8 @@ class UpDown;
 
 namespace fw::store {
 class FrameStore;
-}
+class LoopRegistry;
+} // namespace fw::store
 
 namespace fw::editor {
 
@@ -54,8 +55,13 @@ using store::FrameStore;
 /// aspect rule) never start a preview: previews follow user signals only (textEdited,
 /// clicked, changedValue).
 ///
+/// On the Crop page the four crop values follow the rectangle while the user drags it on the
+/// view (a new one, a grip or the whole); a click, or the mouse merely crossing the picture,
+/// leaves them as they are, typed values included.
+///
 /// Lives on the user-interface thread. Errors of reading, editing or writing a frame are
-/// reported through Prompts; a missing frame file is passed over in silence.
+/// reported through Prompts; a missing frame file is passed over in silence. Apply All is a
+/// loop of the LoopRegistry: closing the main window ends it before its next frame.
 class EditorPage : public QWidget {
     Q_OBJECT
 
@@ -69,6 +75,9 @@ public:
         fw::ui::Prompts* prompts = nullptr;
         int* origWidth = nullptr;                   ///< `EditOrigWidth`
         int* origHeight = nullptr;                  ///< `EditOrigHeight`
+        /// The main window's running loops: Apply All registers there, and Apply and Apply
+        /// All wait while any loop runs. Without one the page keeps its own.
+        store::LoopRegistry* loops = nullptr;
     };
 
     /// The zoom list's percentages, by item index.
@@ -185,6 +194,8 @@ private:
     QWidget* buildColorSheet();
     QWidget* buildSliderSheet(const QStringList& captions, const QList<fw::widgets::TrackBar*>& bars);
     void connectHandlers();
+    /// Apply and Apply All while no loop runs, Default while Apply All does not.
+    void updateButtons();
 
     int editIndex() const;
     /// True when a frame is being edited and its frame file exists.

@@ -109,7 +109,6 @@ bool FrameStore::AppendFrame(const QImage& picture, const QString& caption, QStr
     const QString id = QString::number(FrameCounter);
     // The number is spent even when the write fails: a partly written file never gets reused.
     ++FrameCounter;
-    EditIndex = 0;
     if (workDir_.isEmpty()) {
         if (error)
             *error = QStringLiteral("There is no working folder to store the frame in.");

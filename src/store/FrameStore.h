@@ -30,7 +30,8 @@ public:
     /// Adds a frame at the end: writes its frame file, then its thumbnail and caption.
     /// `FrameCounter` advances whether or not the file could be written, so a number is never
     /// used twice. On failure nothing else changes, `error` says why, and false is returned.
-    /// `EditIndex` becomes 0.
+    /// `EditIndex` is left alone: it names the frame the image editor shows, and frames only
+    /// ever join at the end, so that frame keeps its index.
     bool AppendFrame(const QImage& picture, const QString& caption, QString* error = nullptr);
 
     int count() const { return int(FrameIds.size()); }

@@ -76,10 +76,13 @@ int saveFrames(const FrameStore& store, const SavePlan& plan, imaging::WriteOpti
                QWidget* parent, const SaveLoopHooks& hooks)
 {
     options.bmp.os2 = plan.os2Bitmap;
+    options.durable = false; // flushed once for the whole batch below
     int written = 0;
     for (int i = 0; i < store.count(); ++i) {
         if (hooks.step)
             hooks.step();
+        if (hooks.stopRequested && hooks.stopRequested())
+            break;
         if (store.frameFileExists(i)) {
             const QImage frame = store.loadFrame(i);
             const QString target = plan.targetFor(i, store.FrameCaptions.at(i));
@@ -96,6 +99,9 @@ int saveFrames(const FrameStore& store, const SavePlan& plan, imaging::WriteOpti
         if (hooks.progress)
             hooks.progress(i);
     }
+    QString flushError;
+    if (written > 0 && !imaging::flushBatch(plan.folder, &flushError))
+        prompts.error(parent, flushError);
     return written;
 }
 

@@ -52,15 +52,18 @@ namespace fw::store {
 class FrameStore;
 
 /// Hooks for the save loop: `step` runs once per frame before its work (the window lets pending
-/// events run there), `progress` receives the strip index just finished.
+/// events run there), `stopRequested` is asked right after it (true ends the loop before that
+/// frame), `progress` receives the strip index just finished.
 struct SaveLoopHooks {
     std::function<void()> step;
     std::function<void(int index)> progress;
+    std::function<bool()> stopRequested;
 };
 
 /// Writes every frame of the store, in strip order, as the plan says, recording
 /// `options.dpi`. A missing frame file is skipped; an existing target is replaced only after
 /// the user says Yes. A file that cannot be written stops the loop with an error message.
+/// Each file is replaced atomically; the batch is flushed to the disk once, at its end.
 /// Returns the number of files written.
 int saveFrames(const FrameStore& store, const SavePlan& plan, imaging::WriteOptions options, ui::Prompts& prompts,
                QWidget* parent, const SaveLoopHooks& hooks = {});

@@ -5,6 +5,7 @@
 #include "FirstFrameSize.h"
 #include "VideoRuler.h"
 #include "platform/widgets/ImageView.h"
+#include "store/LoopRegistry.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -133,9 +134,12 @@ Tform_video::Tform_video(std::unique_ptr<fw::media::MediaPlayer> player, Service
     if (!services_.freeBytes)
         services_.freeBytes = [](const QString& folder) { return QStorageInfo(folder).bytesAvailable(); };
     player_->setParent(nullptr); // owned here, not by a QObject parent
+    if (!services_.loops)
+        services_.loops = new fw::store::LoopRegistry(this); // a window on its own
 
     buildControls();
     connectControls();
+    connect(services_.loops, &fw::store::LoopRegistry::runningChanged, this, &Tform_video::updateCaptureButtons);
     setMinimumWidth(fw::video::kPlayerWindowWidth); // FormResize: never narrower than 695
     resize(fw::video::kPlayerWindowWidth, fw::video::kPlayerWindowHeight);
 

@@ -30,6 +30,9 @@ class ImageView;
 namespace fw::video {
 class VideoRuler;
 }
+namespace fw::store {
+class LoopRegistry;
+}
 
 /// The video player window: plays the file last chosen with File > Open, steps and jumps by
 /// time or frame, follows the position on a ruler that also seeks, captures the frame shown or
@@ -64,6 +67,9 @@ public:
         std::function<std::uint32_t(const QString& path)> aviFrameCount;
         /// Free bytes on the volume of a folder; negative when unknown. Defaults to QStorageInfo.
         std::function<qint64(const QString& folder)> freeBytes;
+        /// The main window's running loops: a range registers there with "Stop" as its stop,
+        /// and the capture buttons wait while any loop runs. Without one the window keeps its own.
+        fw::store::LoopRegistry* loops = nullptr;
     };
 
     Tform_video(std::unique_ptr<fw::media::MediaPlayer> player, Services services, QWidget* parent = nullptr);
@@ -209,6 +215,8 @@ private:
     void applyAdjustments();
     QString currentStamp() const;
     void endRange();
+    /// The three capture buttons, enabled while no range and no other loop runs.
+    void updateCaptureButtons();
     void seekFromRuler(int x);
 
     std::unique_ptr<fw::media::MediaPlayer> player_;

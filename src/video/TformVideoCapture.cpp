@@ -7,6 +7,7 @@
 #include "platform/imaging/ImageFile.h"
 #include "platform/ui/Prompts.h"
 #include "platform/widgets/ImageView.h"
+#include "store/LoopRegistry.h"
 
 #include <QApplication>
 #include <QDoubleSpinBox>
@@ -62,25 +63,33 @@ void Tform_video::VbtAbortClick()
     VbtAbort->setEnabled(false);
 }
 
+void Tform_video::updateCaptureButtons()
+{
+    // Taking frames changes the strip: it waits while a range, Save, Print or Apply All runs.
+    const bool busy = rangeRunning_ || services_.loops->running();
+    for (QPushButton* b : {VbtCapture, VbtCaptureRange, VbtRangeSave})
+        b->setEnabled(!busy);
+}
+
 void Tform_video::endRange()
 {
     VbtAbort->setEnabled(false);
     AbortRequested = false;
     rangeRunning_ = false;
-    VbtCaptureRange->setEnabled(true);
-    VbtRangeSave->setEnabled(true);
+    updateCaptureButtons();
 }
 
 void Tform_video::Capture_Save(QPushButton* sender)
 {
-    // One range at a time: a second one started from inside the first one's pending events
-    // would interleave their seeks.
-    if (rangeRunning_ || !connectAndHold())
+    // One loop at a time: a range started from inside another loop's pending events would
+    // interleave their seeks or change the strip under them.
+    if (rangeRunning_ || services_.loops->running() || !connectAndHold())
         return;
     const bool save = sender == VbtRangeSave;
+    // Closing the main window stops the range as "Stop" does.
+    const auto running = services_.loops->start([this] { VbtAbortClick(); });
     rangeRunning_ = true;
-    VbtCaptureRange->setEnabled(false);
-    VbtRangeSave->setEnabled(false);
+    updateCaptureButtons();
     VbtAbort->setEnabled(true);
     AbortRequested = false;
 
@@ -131,6 +140,11 @@ void Tform_video::Capture_Save(QPushButton* sender)
         }
         target = planRangeSave(choice.path, choice.filterIndex);
     }
+    // The samples can be taken again from the video: each file is replaced atomically but not
+    // flushed on its own; the whole batch is flushed once at its end.
+    fw::imaging::WriteOptions sampleOptions = rangeSaveOptions;
+    sampleOptions.durable = false;
+    int written = 0;
 
     QApplication::setOverrideCursor(Qt::WaitCursor);
     for (MediaTime t = plan->in; t <= plan->out;) {
@@ -153,7 +167,8 @@ void Tform_video::Capture_Save(QPushButton* sender)
             const QString file = target.fileFor(currentStamp());
             try {
                 // An existing sample of the same name is replaced without a question.
-                fw::imaging::writeImageFile(file, VImageEnView1->image(), rangeSaveOptions);
+                fw::imaging::writeImageFile(file, VImageEnView1->image(), sampleOptions);
+                ++written;
             } catch (const fw::imaging::ImageError& e) {
                 if (services_.prompts)
                     services_.prompts->error(this, QString::fromStdString(e.what()));
@@ -175,6 +190,9 @@ void Tform_video::Capture_Save(QPushButton* sender)
             break;
         t += plan->interval;
     }
+    QString flushError;
+    if (written > 0 && !fw::imaging::flushBatch(target.folder, &flushError) && services_.prompts)
+        services_.prompts->error(this, flushError);
     QApplication::restoreOverrideCursor();
     hideGauge();
     endRange();

@@ -103,11 +103,8 @@ void Tform_video::reportPlayerError()
     QString text = player_->lastError();
     if (text.isEmpty())
         text = QStringLiteral("Cannot play ") + QFileInfo(player_->inputFile()).fileName();
-    if (services_.prompts) {
-        QApplication::setOverrideCursor(Qt::ArrowCursor); // not the hourglass of a loading file
-        services_.prompts->error(this, text);
-        QApplication::restoreOverrideCursor();
-    }
+    if (services_.prompts)
+        services_.prompts->error(this, text); // shown with the arrow, over a loading file's hourglass
 }
 
 void Tform_video::ConnectPlayer()

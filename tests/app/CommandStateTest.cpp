@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 using namespace fw::app;
 
 TEST(CommandState, FollowsTheStripAndTheGifProject)
@@ -33,6 +35,16 @@ TEST(CommandState, FollowsTheStripAndTheGifProject)
         EXPECT_EQ(s.gifSelected, e.gifSelected) << at;
         EXPECT_EQ(s.gifMoveUp, e.gifMoveUp) << at;
         EXPECT_EQ(s.gifMoveDown, e.gifMoveDown) << at;
+    }
+}
+
+TEST(CommandState, EverythingThatStartsALoopOrChangesTheStripWaitsWhileALoopRuns)
+{
+    for (const auto& [strip, stripSel, gif, gifSel] : {std::array{3, 1, 3, 1}, std::array{1, 0, 2, 0}, std::array{0, -1, 0, -1}}) {
+        EXPECT_TRUE(computeCommandState(strip, stripSel, gif, gifSel).open);
+        const CommandState s = computeCommandState(strip, stripSel, gif, gifSel, true);
+        EXPECT_FALSE(s.remove || s.frames || s.gifAny || s.gifTwo || s.gifSelected || s.gifMoveUp || s.gifMoveDown || s.open)
+            << strip << "/" << stripSel << " gif " << gif << "/" << gifSel;
     }
 }
 

@@ -1,7 +1,15 @@
 #include "app/TForm1.h"
+#include "capture/TfDVD.h"
 #include "app/TfOptions.h"
+#include "editor/EditOperation.h"
+#include "editor/EditorPage.h"
 #include "platform/imaging/ImageFile.h"
+#include "platform/imaging/ops/Colour.h"
+#include "platform/imaging/ops/Geometry.h"
+#include "platform/widgets/ImageView.h"
+#include "platform/widgets/TrackBar.h"
 #include "platform/widgets/ThumbnailStrip.h"
+#include "store/LoopRegistry.h"
 #include "video/TformVideo.h"
 #include "support/ScriptedPlayer.h"
 #include "support/ScriptedPrompts.h"
@@ -9,6 +17,10 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QRadioButton>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -35,6 +47,9 @@ struct MainWindowFixture {
     QList<QUrl> opened;
     int beeps = 0;
     ScriptedPlayer* player = nullptr; ///< the video window's, owned by it
+    QString settingsPath;             ///< the INI file; by default one in `home`
+    /// Called each time a range save asks for the free space, that is after each saved sample.
+    std::function<void()> sampleSaved;
     std::unique_ptr<TForm1> window;
 
     AppEnvironment environment()
@@ -42,7 +57,7 @@ struct MainWindowFixture {
         AppEnvironment env;
         env.prompts = &prompts;
         env.documentsFolder = home.path(QStringLiteral("Documents"));
-        env.settingsPath = home.path(QStringLiteral("config/7.6.ini"));
+        env.settingsPath = settingsPath.isEmpty() ? home.path(QStringLiteral("config/7.6.ini")) : settingsPath;
         env.helpFile = home.path(QStringLiteral("help/index.html"));
         env.openUrl = [this](const QUrl& url) {
             opened << url;
@@ -55,10 +70,34 @@ struct MainWindowFixture {
             return std::unique_ptr<fw::media::MediaPlayer>(std::move(p));
         };
         env.aviFrameCount = [](const QString&) { return 250u; };
+        env.freeBytes = [this](const QString&) {
+            if (sampleSaved)
+                sampleSaved();
+            return qint64(1'000'000'000'000);
+        };
         return env;
     }
 
-    MainWindowFixture() { window = std::make_unique<TForm1>(environment()); }
+    explicit MainWindowFixture(QString settings = {}) : settingsPath(std::move(settings))
+    {
+        window = std::make_unique<TForm1>(environment());
+        window->showModal = [this](QDialog&) { ++modalShown; };
+    }
+    int modalShown = 0; ///< tool windows that would have been shown modally
+
+    /// File > Open of a 20-second clip the video window then plays.
+    Tform_video& openClip()
+    {
+        const QString path = home.path(QStringLiteral("clip.avi"));
+        player->addFile(path, {20 * fw::media::kUnitsPerSecond, 500, {64, 48}});
+        prompts.fileAnswers.enqueue({path, 0});
+        window->Open();
+        return *window->form_video;
+    }
+
+    /// Closes the main window as the user does: the close event arrives with the next
+    /// pending events (inside a running loop's step).
+    void closeSoon() { QMetaObject::invokeMethod(window.get(), &QWidget::close, Qt::QueuedConnection); }
 
     void capture(int n)
     {
@@ -67,6 +106,24 @@ struct MainWindowFixture {
                                             QStringLiteral("clip.avi[0.00.%1,00]").arg(10 * (i + 1), 2, 10, QLatin1Char('0'))));
     }
 };
+
+void setRange(Tform_video& v, int fromSecond, int toSecond)
+{
+    v.VEdit1->setText(QStringLiteral("0"));
+    v.VEdit6->setText(QStringLiteral("0"));
+    v.VEdit7->setText(QString::number(fromSecond));
+    v.VEdit8->setText(QStringLiteral("0"));
+    v.VEdit9->setText(QStringLiteral("0"));
+    v.VEdit10->setText(QString::number(toSecond));
+    v.VSamplingValueTime->setValue(1);
+}
+
+/// Clicks the thumbnail of strip index `row` with the mouse.
+void clickThumbnail(TForm1& w, int row)
+{
+    const QRect cell = w.ImageEnMView1->visualRect(w.ImageEnMView1->model()->index(row, 0));
+    QTest::mouseClick(w.ImageEnMView1->viewport(), Qt::LeftButton, {}, cell.center());
+}
 
 } // namespace
 
@@ -169,15 +226,86 @@ TEST(TForm1, SelectingAThumbnailOnTheEditorPageSetsTheEditIndex)
     EXPECT_EQ(w.frames().EditIndex, 1);
     ASSERT_FALSE(edits.isEmpty());
     EXPECT_EQ(edits.last().first().toInt(), 1);
-    // A new capture sets EditIndex to the first frame, not the new one.
+    // A new capture leaves the editor on its frame.
     f.capture(1);
-    EXPECT_EQ(w.frames().EditIndex, 0);
+    EXPECT_EQ(w.frames().EditIndex, 1);
     // On the GIF animator page a selection leaves EditIndex alone.
     w.PageControl2->setCurrentWidget(w.TabSheet2);
-    const QRect third = w.ImageEnMView1->visualRect(w.ImageEnMView1->model()->index(2, 0));
-    QTest::mouseClick(w.ImageEnMView1->viewport(), Qt::LeftButton, {}, third.center());
+    clickThumbnail(w, 2);
     EXPECT_EQ(w.ImageEnMView1->selectedIndex(), 2);
+    EXPECT_EQ(w.frames().EditIndex, 1);
+}
+
+TEST(TForm1, AfterACaptureApplyEditsTheFrameTheEditorShows)
+{
+    MainWindowFixture f;
+    TForm1& w = *f.window;
+    EditorPage& page = *w.ImageEditor;
+    ASSERT_EQ(w.PageControl2->currentWidget(), w.TabSheet4);
+    w.show();
+
+    // A frame that cannot be stored on an empty strip leaves the editor without a frame.
+    ASSERT_TRUE(QDir(w.WorkDir()).removeRecursively());
+    EXPECT_FALSE(w.AppendFrame(makeTestImage(8, 8), QStringLiteral("lost")));
+    EXPECT_EQ(w.frames().EditIndex, -1);
+    ASSERT_TRUE(QDir().mkpath(w.WorkDir()));
+    // The first frame on the editor page is taken up at once.
+    f.capture(3);
     EXPECT_EQ(w.frames().EditIndex, 0);
+    EXPECT_TRUE(samePixels(page.FrameEditor->image(), makeTestImage(320, 240, 1)));
+
+    clickThumbnail(w, 2);
+    ASSERT_EQ(w.frames().EditIndex, 2);
+    ASSERT_TRUE(w.AppendFrame(makeTestImage(320, 240, 9), QStringLiteral("new"))); // selected, silently
+    EXPECT_EQ(w.ImageEnMView1->selectedIndex(), 3);
+    EXPECT_EQ(w.frames().EditIndex, 2) << "the editor still shows frame 2";
+    EXPECT_TRUE(samePixels(page.FrameEditor->image(), makeTestImage(320, 240, 3)));
+
+    page.OptionComboBox->setCurrentIndex(int(EditOption::Color));
+    page.CheckBox11->click(); // "Negative"
+    page.btnApplyOne->click();
+    EXPECT_TRUE(samePixels(w.frames().loadFrame(2), fw::imaging::negative(makeTestImage(320, 240, 3))));
+    EXPECT_TRUE(samePixels(w.frames().loadFrame(0), makeTestImage(320, 240, 1))) << "frame 0 untouched";
+
+    // A click on the thumbnail that was selected without an event takes it up.
+    clickThumbnail(w, 3);
+    EXPECT_EQ(w.frames().EditIndex, 3);
+    EXPECT_TRUE(samePixels(page.FrameEditor->image(), makeTestImage(320, 240, 9)));
+}
+
+TEST(TForm1, EnteringTheEditorPageLoadsTheSelectedFrameOrTheFirst)
+{
+    MainWindowFixture f;
+    TForm1& w = *f.window;
+    EditorPage& page = *w.ImageEditor;
+    EXPECT_EQ(page.parentWidget(), w.TabSheet4);
+    w.PageControl2->setCurrentWidget(w.TabSheet2);
+    for (int i = 0; i < 7; ++i)
+        ASSERT_TRUE(w.AppendFrame(makeTestImage(80 + 10 * i, 60, unsigned(i + 1)), QStringLiteral("f%1").arg(i)));
+    EXPECT_EQ(w.frames().EditIndex, -1) << "not on the editor page";
+    w.ImageEnMView1->selectIndex(5);
+    w.PageControl2->setCurrentWidget(w.TabSheet4);
+    EXPECT_EQ(w.frames().EditIndex, 5);
+    EXPECT_TRUE(samePixels(page.FrameEditor->image(), makeTestImage(130, 60, 6)));
+    EXPECT_EQ(w.EditOrigWidth, 130);
+    EXPECT_EQ(page.ResEditW->text(), QStringLiteral("130"));
+
+    w.PageControl2->setCurrentWidget(w.TabSheet2);
+    w.ImageEnMView1->selectIndex(-1);
+    w.PageControl2->setCurrentWidget(w.TabSheet4);
+    EXPECT_EQ(w.frames().EditIndex, 0);
+    EXPECT_EQ(w.ImageEnMView1->selectedIndex(), 0);
+    EXPECT_TRUE(samePixels(page.FrameEditor->image(), makeTestImage(80, 60, 1)));
+
+    // A strip selection on the page loads that frame; Remove All blanks the editor.
+    page.OptionComboBox->setCurrentIndex(int(EditOption::Crop));
+    w.ImageEnMView1ImageSelect(3);
+    EXPECT_TRUE(samePixels(page.FrameEditor->image(), makeTestImage(110, 60, 4)));
+    EXPECT_TRUE(page.FrameEditor->selectionMode());
+    f.prompts.confirmAnswers.enqueue(true);
+    w.RemoveAll();
+    EXPECT_TRUE(page.FrameEditor->image().isNull());
+    EXPECT_EQ(w.frames().EditIndex, -1);
 }
 
 TEST(TForm1, CommandStateFollowsTheStrip)
@@ -223,10 +351,30 @@ TEST(TForm1, OpenDispatchesByExtension)
         EXPECT_EQ(requests.size(), c.kind == OpenKind::None ? 0 : 1) << c.name;
     }
     EXPECT_EQ(f.prompts.shown.first().filters.size(), 10);
+    EXPECT_EQ(f.modalShown, 1) << "the media grabber, shown modally for the .vob file";
     // Cancelling sets OpenKind to none and keeps the last file name.
     w.Open();
     EXPECT_EQ(w.OpenKind, OpenKind::None);
     EXPECT_TRUE(w.VideoFileName.endsWith(QStringLiteral("notes.txt")));
+}
+
+TEST(TForm1, OpenDvdShowsTheDvdWindowCreatedHiddenAtStart)
+{
+    MainWindowFixture f;
+    TForm1& w = *f.window;
+    ASSERT_NE(w.fDVD, nullptr);
+    EXPECT_TRUE(w.fDVD->isHidden());
+    const QList<QAction*> items = w.mnuOpen->parentWidget()->actions();
+    ASSERT_GE(items.size(), 2);
+    EXPECT_EQ(items[1]->text(), QStringLiteral("Open DVD"));
+    items[1]->trigger();
+    EXPECT_TRUE(w.fDVD->isVisible());
+    EXPECT_EQ(w.fDVD->windowTitle(), QStringLiteral("DVD"));
+    // Closing only hides it; the window and its counter live on.
+    w.fDVD->close();
+    EXPECT_TRUE(w.fDVD->isHidden());
+    w.OpenDVD1Click();
+    EXPECT_TRUE(w.fDVD->isVisible());
 }
 
 TEST(TForm1, FileOpenShowsTheVideoWindowWhichCapturesIntoTheStrip)
@@ -298,19 +446,15 @@ TEST(TForm1, OptionsAlwaysShow100AndOkTakesTheTypedValue)
     }
 }
 
-TEST(TForm1, TheSettingIsWrittenWhenTheWindowGoes)
+TEST(TForm1, TheSettingIsWrittenWhenTheWindowGoesAndReadByTheNextOne)
 {
-    TempDir keep;
-    QString settings;
-    {
-        MainWindowFixture f;
-        settings = f.environment().settingsPath;
-        f.window->Resolution = 300;
-        f.window.reset();
-        EXPECT_TRUE(readAll(settings).contains("Resolution=300"));
-        MainWindowFixture again;
-        Q_UNUSED(again);
-    }
+    MainWindowFixture f;
+    const QString settings = f.environment().settingsPath;
+    f.window->Resolution = 300;
+    f.window.reset();
+    EXPECT_TRUE(readAll(settings).contains("Resolution=300"));
+    MainWindowFixture again(settings);
+    EXPECT_EQ(again.window->Resolution, 300);
 }
 
 TEST(TForm1, CloseRemovesTheWorkingFolderAndReportsFilesThatStay)
@@ -352,7 +496,7 @@ TEST(TForm1, SaveProposesTheFirstCaptionAndWritesTheResolution)
     EXPECT_EQ(w.ProgressBar->value(), 0);
 }
 
-TEST(TForm1, PrintLeavesOutMissingFramesAndHidesTheProgressBar)
+TEST(TForm1, PrintLeavesOutMissingFramesAndTheProgressBarStaysForLaterLoops)
 {
     MainWindowFixture f;
     TForm1& w = *f.window;
@@ -363,7 +507,169 @@ TEST(TForm1, PrintLeavesOutMissingFramesAndHidesTheProgressBar)
     w.Print();
     ASSERT_EQ(printed.size(), 4);
     EXPECT_TRUE(samePixels(printed[2], makeTestImage(320, 240, 4)));
-    EXPECT_TRUE(w.ProgressBar->isHidden());
+    EXPECT_FALSE(w.ProgressBar->isHidden()) << "a later Save or Apply All shows its progress";
+    EXPECT_EQ(w.ProgressBar->value(), 0);
+}
+
+TEST(TForm1, SavingOneFrameShowsARealRangeAndLeavesTheBarAtRest)
+{
+    MainWindowFixture f;
+    TForm1& w = *f.window;
+    f.capture(1);
+    w.printPreview = [](const QList<QImage>&) {};
+    w.Print();
+    TempDir out;
+    f.prompts.fileAnswers.enqueue({out.path(QStringLiteral("one.png")), 3});
+    QList<QPair<int, int>> ranges; // (minimum, maximum) at each change of the bar
+    bool shown = true;
+    QObject::connect(w.ProgressBar, &QProgressBar::valueChanged, [&] {
+        ranges.append({w.ProgressBar->minimum(), w.ProgressBar->maximum()});
+        shown = shown && !w.ProgressBar->isHidden();
+    });
+    w.Save();
+    EXPECT_TRUE(QFileInfo::exists(out.path(QStringLiteral("one[1].png"))));
+    ASSERT_FALSE(ranges.isEmpty());
+    for (const auto& [minimum, maximum] : ranges)
+        EXPECT_LT(minimum, maximum) << "0..0 would be an endless busy bar";
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(w.ProgressBar->value(), 0);
+    EXPECT_LT(w.ProgressBar->minimum(), w.ProgressBar->maximum());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST(TForm1, WhileALoopRunsNothingStartsAnotherOrChangesTheStrip)
+{
+    MainWindowFixture f;
+    TForm1& w = *f.window;
+    Tform_video& video = f.openClip();
+    f.capture(3);
+    w.ImageEnMView1->selectIndex(0);
+    w.ControlTimer->stop(); // the loop's start and end must act without the timer
+    w.ControlTimerTimer();
+    ASSERT_TRUE(w.btSave->isEnabled());
+    TempDir out;
+    f.prompts.fileAnswers.enqueue({out.path(QStringLiteral("holiday.bmp")), 4});
+    f.prompts.fileAnswers.enqueue({out.path(QStringLiteral("nested.bmp")), 4}); // must never be taken
+    bool checked = false;
+    QTimer::singleShot(0, [&] { // inside the Save loop's first step
+        checked = true;
+        for (QWidget* off : std::initializer_list<QWidget*>{w.btSave, w.btPrint, w.btRemove, w.btRemoveAll, video.VbtCapture,
+                                                            video.VbtCaptureRange, video.VbtRangeSave,
+                                                            w.ImageEditor->btnApplyAll, w.ImageEditor->btnApplyOne})
+            EXPECT_FALSE(off->isEnabled()) << off->metaObject()->className() << " " << off->toolTip().toStdString();
+        for (QAction* off : {w.mnuSave, w.mnuPrint, w.mnuOpen})
+            EXPECT_FALSE(off->isEnabled()) << off->text().toStdString();
+        EXPECT_TRUE(w.ImageEditor->TrackBar3->isEnabled()) << "value controls stay live";
+        // A second Save from inside the first, by its shortcut or its handler, does nothing.
+        w.mnuSave->trigger();
+        w.Save();
+        w.Print();
+        video.Capture_Save(video.VbtCaptureRange);
+    });
+    QList<QImage> printed;
+    w.printPreview = [&](const QList<QImage>& images) { printed = images; };
+    w.Save();
+    ASSERT_TRUE(checked);
+    EXPECT_EQ(f.prompts.texts(QStringLiteral("saveImage")).size(), 1) << "one save dialog only";
+    EXPECT_EQ(QDir(out.root()).entryList(QDir::Files).size(), 3);
+    EXPECT_TRUE(printed.isEmpty());
+    EXPECT_EQ(w.frames().count(), 3) << "no range capture started";
+    // Enabled again at once when the loop ends.
+    for (QWidget* on : std::initializer_list<QWidget*>{w.btSave, w.btPrint, w.btRemove, w.btRemoveAll, video.VbtCapture,
+                                                       video.VbtCaptureRange, w.ImageEditor->btnApplyAll})
+        EXPECT_TRUE(on->isEnabled()) << on->metaObject()->className() << " " << on->toolTip().toStdString();
+    EXPECT_TRUE(w.mnuOpen->isEnabled());
+}
+
+TEST(TForm1, ClosingDuringARangeEndsItFirstThenRemovesTheWorkingFolder)
+{
+    for (const bool save : {false, true}) {
+        MainWindowFixture f;
+        TForm1& w = *f.window;
+        Tform_video& video = f.openClip();
+        const QString work = w.WorkDir();
+        setRange(video, 0, 10); // 11 samples
+        TempDir out;
+        int samples = 0;
+        auto afterSample = [&] {
+            if (++samples == 2)
+                f.closeSoon();
+        };
+        QMetaObject::Connection appended;
+        if (save) {
+            f.prompts.fileAnswers.enqueue({out.path(QStringLiteral("clip_avi")), 0});
+            f.sampleSaved = afterSample;
+        } else {
+            appended = QObject::connect(&w.frames(), &QAbstractItemModel::rowsInserted, afterSample);
+        }
+        video.Capture_Save(save ? video.VbtRangeSave : video.VbtCaptureRange);
+
+        const char* what = save ? "range save" : "range capture";
+        EXPECT_EQ(samples, 2) << what << ": no sample after the close";
+        if (save)
+            EXPECT_EQ(QDir(out.root()).entryList(QDir::Files).size(), 2) << "the samples taken stay";
+        else
+            EXPECT_EQ(w.frames().count(), 2) << what;
+        EXPECT_TRUE(f.prompts.texts(QStringLiteral("error")).isEmpty()) << what << ": " << f.prompts.texts(QStringLiteral("error")).join(QStringLiteral("; ")).toStdString();
+        EXPECT_FALSE(QFileInfo::exists(work)) << what << ": removed once the range had ended";
+        EXPECT_FALSE(w.loops().running());
+        EXPECT_FALSE(video.VbtAbort->isEnabled());
+        EXPECT_TRUE(video.VGauge1->isHidden());
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+        QObject::disconnect(appended);
+    }
+}
+
+TEST(TForm1, ClosingDuringSavePrintOrApplyAllEndsTheLoopBeforeTheFolderGoes)
+{
+    enum class Loop { Save, Print, ApplyAll };
+    for (const Loop loop : {Loop::Save, Loop::Print, Loop::ApplyAll}) {
+        MainWindowFixture f;
+        TForm1& w = *f.window;
+        f.capture(4);
+        const QString work = w.WorkDir();
+        TempDir out;
+        // Every step the loop shows on the bar happens while the working folder is there; the
+        // user closes the window once the first frame is done.
+        int steps = 0;
+        bool folderThroughout = true;
+        QObject::connect(w.ProgressBar, &QProgressBar::valueChanged, [&](int value) {
+            folderThroughout = folderThroughout && QFileInfo::exists(work);
+            if (value == 1 && ++steps == 1)
+                f.closeSoon();
+        });
+        int replaced = 0;
+        QObject::connect(&w.frames(), &QAbstractItemModel::dataChanged, [&] { ++replaced; });
+        bool previewed = false;
+        w.printPreview = [&](const QList<QImage>&) { previewed = true; };
+        switch (loop) {
+        case Loop::Save:
+            f.prompts.fileAnswers.enqueue({out.path(QStringLiteral("holiday.bmp")), 4});
+            w.Save();
+            EXPECT_EQ(QDir(out.root()).entryList(QDir::Files), QStringList{QStringLiteral("holiday[1].bmp")});
+            break;
+        case Loop::Print:
+            w.Print();
+            EXPECT_FALSE(previewed) << "nothing is printed from a closing window";
+            break;
+        case Loop::ApplyAll:
+            w.ImageEditor->OptionComboBox->setCurrentIndex(int(EditOption::Flip));
+            w.ImageEditor->RadioButton4->click();
+            w.ImageEditor->btnApplyAll->click();
+            EXPECT_EQ(replaced, 1) << "the frames after the close are left";
+            // The editor's reset after the run still read the frame from the folder.
+            EXPECT_TRUE(samePixels(w.ImageEditor->FrameEditor->image(),
+                                   fw::imaging::mirror(makeTestImage(320, 240, 1), fw::imaging::MirrorDirection::LeftRight)));
+            break;
+        }
+        const int what = int(loop);
+        EXPECT_EQ(steps, 1) << what;
+        EXPECT_TRUE(folderThroughout) << what;
+        EXPECT_FALSE(QFileInfo::exists(work)) << what;
+        EXPECT_TRUE(f.prompts.texts(QStringLiteral("error")).isEmpty()) << what;
+        EXPECT_FALSE(w.loops().running()) << what;
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr) << what;
+    }
 }
 
 TEST(TForm1, HelpCommandsAskTheDesktop)
@@ -395,18 +701,45 @@ TEST(TForm1, AFrameThatCannotBeStoredIsReportedAndLeavesNoThumbnail)
     EXPECT_EQ(w.ImageEnMView1->model()->rowCount(), 1);
 }
 
-TEST(TForm1, ScreenshotWithFrames)
+TEST(TForm1, TheStripShowsEachFramesThumbnailAndCaption)
 {
-    // Renders the window with a few frames so it can be looked at (FW_SCREENSHOT_DIR).
     MainWindowFixture f;
     TForm1& w = *f.window;
-    f.capture(4);
+    f.capture(3);
     w.ImageEnMView1->selectIndex(1);
     w.ControlTimerTimer();
     w.show();
-    QTest::qWait(50);
-    const QImage shot = w.grab().toImage();
-    EXPECT_EQ(shot.size(), w.size() * w.devicePixelRatio());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    fw::widgets::ThumbnailStrip& strip = *w.ImageEnMView1;
+    const QImage shot = strip.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(shot.size(), strip.viewport()->size()) << "one screen pixel per pixel";
+    QList<QImage> captions;
+    for (int row = 0; row < 3; ++row) {
+        const QModelIndex index = strip.model()->index(row, 0);
+        const QRect cell = strip.visualRect(index);
+        ASSERT_LE(cell.bottom(), strip.viewport()->height()) << row << " is in sight";
+        // The thumbnail inside its black border, pixel for pixel.
+        const QImage thumb = index.data(Qt::DecorationRole).value<QImage>();
+        ASSERT_EQ(thumb.size(), QSize(160, 120));
+        const QRect picture = strip.delegate()->pictureRect(cell, thumb.size());
+        const QRect inner = picture.adjusted(1, 1, -1, -1);
+        EXPECT_TRUE(samePixels(shot.copy(inner), thumb.copy(inner.translated(-picture.topLeft())))) << "thumbnail " << row;
+        EXPECT_EQ(shot.pixelColor(picture.topLeft()), QColor(Qt::black)) << "border " << row;
+        // The caption: drawn, and different for different captions.
+        const QRect captionRect = strip.delegate()->captionRect(cell, strip.fontMetrics());
+        const QImage caption = shot.copy(captionRect);
+        int inked = 0;
+        for (int y = 0; y < caption.height(); ++y)
+            for (int x = 0; x < caption.width(); ++x)
+                inked += qGray(caption.pixel(x, y)) < 128;
+        EXPECT_GT(inked, 20) << "caption " << row;
+        captions << caption;
+        // Only the selected cell wears the navy frame.
+        const QColor edge = shot.pixelColor(cell.left() + 1, cell.center().y());
+        EXPECT_EQ(edge == QColor(0, 0, 128), row == 1) << "selection frame " << row;
+    }
+    EXPECT_NE(captions[0], captions[1]);
+    EXPECT_NE(captions[1], captions[2]);
     if (const QString dir = qEnvironmentVariable("FW_SCREENSHOT_DIR"); !dir.isEmpty())
-        shot.save(dir + QStringLiteral("/main-window.png"));
+        w.grab().toImage().save(dir + QStringLiteral("/main-window.png"));
 }

@@ -76,3 +76,43 @@ TEST(ConvertCommand, BadInputGivesOneLineErrorAndNonZeroExit)
         EXPECT_FALSE(QFile::exists(dir.path(QStringLiteral("o.bmp"))));
     }
 }
+
+TEST(ConvertCommand, NetpbmNamesChooseBitmapGreymapOrPixmapAndQualityReachesJpeg2000)
+{
+    TempDir dir;
+    const QString in = dir.path(QStringLiteral("in.png"));
+    const QImage picture = makeTestImage(40, 30);
+    ASSERT_TRUE(picture.save(in));
+    const struct {
+        const char* name;
+        const char* magic;
+    } cases[] = {{"x.pbm", "P4"}, {"x.pgm", "P5"}, {"x.ppm", "P6"}, {"x.pxm", "P6"}, {"x.PBM", "P4"}};
+    for (const auto& c : cases) {
+        const QString out = dir.path(QString::fromLatin1(c.name));
+        const CliRun r = cli({QStringLiteral("convert"), in, out});
+        ASSERT_EQ(r.code, 0) << r.err.toStdString();
+        EXPECT_TRUE(readAll(out).startsWith(c.magic)) << c.name;
+    }
+    // P4 thresholds at mid luminance: netpbm reads the same black and white.
+    const QImage bitmap = fw::imaging::readImageFile(dir.path(QStringLiteral("x.pbm"))).image;
+    int dark = 0;
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 40; ++x) {
+            const QRgb c = picture.pixel(x, y);
+            const bool black = (299 * qRed(c) + 587 * qGreen(c) + 114 * qBlue(c) + 500) / 1000 < 128; // Rec. 601 luma
+            dark += black;
+            EXPECT_EQ(qRed(bitmap.pixel(x, y)), black ? 0 : 255) << x << "," << y;
+        }
+    EXPECT_GT(dark, 0);
+    // --quality sets the JPEG 2000 fidelity: 100 is lossless, 20 visibly not.
+    for (int quality : {100, 20}) {
+        const QString out = dir.path(QStringLiteral("q%1.jp2").arg(quality));
+        const CliRun r = cli({QStringLiteral("convert"), in, out, QStringLiteral("--quality"), QString::number(quality)});
+        ASSERT_EQ(r.code, 0) << r.err.toStdString();
+        const double db = psnr(fw::imaging::readImageFile(out).image, picture);
+        if (quality == 100)
+            EXPECT_TRUE(samePixels(fw::imaging::readImageFile(out).image, picture));
+        else
+            EXPECT_LT(db, 35.0);
+    }
+}

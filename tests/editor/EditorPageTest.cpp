@@ -1,5 +1,5 @@
 #include "store/FrameStore.h"
-#include "app/TForm1.h"
+#include "store/LoopRegistry.h"
 #include "editor/EditorPage.h"
 #include "platform/imaging/ImageFile.h"
 #include "platform/imaging/ops/Colour.h"
@@ -24,12 +24,12 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStackedWidget>
-#include <QTabWidget>
+#include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
-using namespace fw::app;
 using namespace fw::editor;
 using namespace fw::store;
 using namespace fw::imaging;
@@ -50,7 +50,8 @@ struct EditorFixture {
     ImageView work;
     int origWidth = 1;
     int origHeight = 1;
-    EditorPage page{{&store, &strip, &progress, &work, &prompts, &origWidth, &origHeight}};
+    LoopRegistry loops;
+    EditorPage page{{&store, &strip, &progress, &work, &prompts, &origWidth, &origHeight, &loops}};
 
     EditorFixture()
     {
@@ -101,6 +102,15 @@ QPoint viewPoint(const ImageView* view, QPoint pixel)
     const QRect r = view->imageRectInView();
     const double f = view->zoom() / 100.0;
     return {r.x() + int(pixel.x() * f + f / 2), r.y() + int(pixel.y() * f + f / 2)};
+}
+
+/// Drags the mouse on the view from one picture pixel to another, by way of the middle.
+void drag(ImageView* view, QPoint from, QPoint to)
+{
+    QTest::mousePress(view->viewport(), Qt::LeftButton, {}, viewPoint(view, from));
+    QTest::mouseMove(view->viewport(), viewPoint(view, (from + to) / 2));
+    QTest::mouseMove(view->viewport(), viewPoint(view, to));
+    QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, viewPoint(view, to));
 }
 
 } // namespace
@@ -448,9 +458,7 @@ TEST(EditorPage, CropRectangleAndSelectionStayInStep)
     f.choose(EditOption::Crop);
     EXPECT_TRUE(view->selectionMode());
     // Dragging draws the rectangle and the values follow it.
-    QTest::mousePress(view->viewport(), Qt::LeftButton, {}, viewPoint(view, {10, 20}));
-    QTest::mouseMove(view->viewport(), viewPoint(view, {60, 50}));
-    QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, viewPoint(view, {60, 50}));
+    drag(view, {10, 20}, {60, 50});
     EXPECT_EQ(view->selection(), QRect(QPoint(10, 20), QPoint(60, 50)));
     EXPECT_EQ(f.cropValues(), (QStringList{"10", "20", "51", "31"}));
     // Another option drops the selection and the values; back on Crop there is none.
@@ -483,8 +491,7 @@ TEST(EditorPage, WithoutAFrameOnlyTheOptionListAndTheAspectRuleWork)
 {
     EditorFixture f;
     f.add(makeTestImage(64, 48));
-    EXPECT_EQ(f.store.EditIndex, 0);
-    f.store.EditIndex = -1;
+    EXPECT_EQ(f.store.EditIndex, -1);
     f.page.FrameZoom->setCurrentIndex(3);
     EXPECT_DOUBLE_EQ(f.page.FrameEditor->zoom(), 100.0) << "no frame: the zoom waits";
     f.choose(EditOption::Crop);
@@ -518,78 +525,105 @@ TEST(EditorPage, WithoutAFrameOnlyTheOptionListAndTheAspectRuleWork)
     EXPECT_TRUE(f.shown().isNull());
 }
 
-namespace {
-
-struct MainWindowFixture {
-    TempDir home;
-    ScriptedPrompts prompts;
-    std::unique_ptr<TForm1> window;
-
-    MainWindowFixture()
-    {
-        AppEnvironment env;
-        env.prompts = &prompts;
-        env.documentsFolder = home.path(QStringLiteral("Documents"));
-        env.settingsPath = home.path(QStringLiteral("config/7.6.ini"));
-        env.helpFile = home.path(QStringLiteral("help/index.html"));
-        env.openUrl = [](const QUrl&) { return true; };
-        env.beep = [] {};
-        window = std::make_unique<TForm1>(env);
-    }
-};
-
-} // namespace
-
-TEST(EditorPage, EnteringThePageLoadsTheSelectedFrameOrTheFirst)
-{
-    MainWindowFixture f;
-    TForm1& w = *f.window;
-    EditorPage& page = *w.ImageEditor;
-    EXPECT_EQ(page.parentWidget(), w.TabSheet4);
-    w.PageControl2->setCurrentWidget(w.TabSheet2);
-    for (int i = 0; i < 7; ++i)
-        ASSERT_TRUE(w.AppendFrame(makeTestImage(80 + 10 * i, 60, unsigned(i + 1)), QStringLiteral("f%1").arg(i)));
-    w.ImageEnMView1->selectIndex(5);
-    w.PageControl2->setCurrentWidget(w.TabSheet4);
-    EXPECT_EQ(w.frames().EditIndex, 5);
-    EXPECT_TRUE(samePixels(page.FrameEditor->image(), makeTestImage(130, 60, 6)));
-    EXPECT_EQ(w.EditOrigWidth, 130);
-    EXPECT_EQ(page.ResEditW->text(), QStringLiteral("130"));
-
-    w.PageControl2->setCurrentWidget(w.TabSheet2);
-    w.ImageEnMView1->selectIndex(-1);
-    w.PageControl2->setCurrentWidget(w.TabSheet4);
-    EXPECT_EQ(w.frames().EditIndex, 0);
-    EXPECT_EQ(w.ImageEnMView1->selectedIndex(), 0);
-    EXPECT_TRUE(samePixels(page.FrameEditor->image(), makeTestImage(80, 60, 1)));
-
-    // A strip selection on the page loads that frame; Remove All blanks the editor.
-    w.ImageEditor->OptionComboBox->setCurrentIndex(int(EditOption::Crop));
-    w.ImageEnMView1ImageSelect(3);
-    EXPECT_TRUE(samePixels(page.FrameEditor->image(), makeTestImage(110, 60, 4)));
-    EXPECT_TRUE(page.FrameEditor->selectionMode());
-    f.prompts.confirmAnswers.enqueue(true);
-    w.RemoveAll();
-    EXPECT_TRUE(page.FrameEditor->image().isNull());
-    EXPECT_EQ(w.frames().EditIndex, -1);
-}
-
 TEST(EditorPage, RotateInTheAppliedFrameUsesTheSameGreyAsThePreview)
 {
-    MainWindowFixture f;
-    TForm1& w = *f.window;
+    EditorFixture f;
     QImage red(100, 100, QImage::Format_BGR888);
     red.fill(Qt::red);
-    ASSERT_TRUE(w.AppendFrame(red, QStringLiteral("red")));
-    w.PageControl2->setCurrentWidget(w.TabSheet2);
-    w.PageControl2->setCurrentWidget(w.TabSheet4);
-    EditorPage& page = *w.ImageEditor;
-    page.OptionComboBox->setCurrentIndex(int(EditOption::Rotate));
+    f.add(red);
+    f.load(0);
+    EditorPage& page = f.page;
+    f.choose(EditOption::Rotate);
     page.RadioButton9->click();
     typeInto(page.Edit13, QStringLiteral("45"));
     const QImage preview = page.FrameEditor->image();
     EXPECT_EQ(preview.pixelColor(0, 0), QColor(128, 128, 128));
     page.btnApplyOne->click();
-    const QImage applied = readImageFile(w.frames().frameFile(0)).image;
-    EXPECT_TRUE(samePixels(applied, preview));
+    EXPECT_TRUE(samePixels(f.stored(0), preview));
+}
+
+TEST(EditorPage, AClickOnTheCropPageKeepsTheValuesAndGripsResizeTheRectangle)
+{
+    EditorFixture f;
+    f.add(makeTestImage(200, 150));
+    f.load(0);
+    ImageView* view = f.page.FrameEditor;
+    f.choose(EditOption::Crop);
+    typeInto(f.page.Edit9, QStringLiteral("10"));
+    typeInto(f.page.Edit10, QStringLiteral("20"));
+    typeInto(f.page.Edit11, QStringLiteral("100"));
+    typeInto(f.page.Edit12, QStringLiteral("50"));
+    // A stray click, then the mouse crossing the picture: no selection, no value changed.
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, viewPoint(view, {150, 120}));
+    QTest::mouseMove(view->viewport(), viewPoint(view, {30, 30}));
+    EXPECT_FALSE(view->hasSelection());
+    EXPECT_EQ(f.cropValues(), (QStringList{"10", "20", "100", "50"}));
+    f.page.btnApplyOne->click();
+    EXPECT_TRUE(samePixels(f.stored(0), crop(makeTestImage(200, 150), QRect(10, 20, 100, 50))))
+        << "the typed rectangle, never one pixel";
+
+    // A rectangle from the arrows: its bottom-right grip resizes it, a drag inside moves it,
+    // and the values follow each; a click inside it changes nothing.
+    f.add(makeTestImage(200, 150));
+    f.load(1);
+    f.page.UpDown4->setPosition(40);
+    f.page.UpDown5->setPosition(30);
+    f.page.UpDown4->step(1); // width 41: draws the rectangle (0, 0) 41 x 30
+    ASSERT_EQ(view->selection(), QRect(0, 0, 41, 30));
+    drag(view, {40, 29}, {59, 44});
+    EXPECT_EQ(view->selection(), QRect(0, 0, 60, 45));
+    EXPECT_EQ(f.cropValues(), (QStringList{"0", "0", "60", "45"}));
+    drag(view, {30, 20}, {40, 30});
+    EXPECT_EQ(view->selection(), QRect(10, 10, 60, 45));
+    EXPECT_EQ(f.cropValues(), (QStringList{"10", "10", "60", "45"}));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, viewPoint(view, {20, 20}));
+    EXPECT_EQ(f.cropValues(), (QStringList{"10", "10", "60", "45"}));
+}
+
+TEST(EditorPage, ApplyAllIsARunningLoopThatClosingStopsBeforeItsNextFrame)
+{
+    EditorFixture f;
+    for (unsigned i = 1; i <= 4; ++i)
+        f.add(makeTestImage(64, 48, i));
+    f.load(0);
+    f.choose(EditOption::Flip);
+    f.page.RadioButton4->click();
+    QSignalSpy runs(&f.loops, &LoopRegistry::runningChanged);
+    bool checked = false;
+    // The first pending events of the run: the buttons wait, the value controls stay live.
+    QTimer::singleShot(0, [&] {
+        checked = true;
+        EXPECT_TRUE(f.loops.running());
+        EXPECT_FALSE(f.page.btnApplyAll->isEnabled());
+        EXPECT_FALSE(f.page.btnApplyOne->isEnabled());
+        EXPECT_FALSE(f.page.btnDefault->isEnabled());
+        EXPECT_TRUE(f.page.RadioButton5->isEnabled());
+        f.page.btnApplyAll->click(); // a second run cannot start inside the first
+    });
+    // Once the first frame is done the main window closes, which stops every loop.
+    QObject::connect(&f.progress, &QProgressBar::valueChanged, [&](int done) {
+        if (done == 1)
+            f.loops.stopAll();
+    });
+    f.page.btnApplyAll->click();
+    ASSERT_TRUE(checked);
+    EXPECT_TRUE(samePixels(f.stored(0), mirror(makeTestImage(64, 48, 1), MirrorDirection::LeftRight)));
+    for (unsigned i = 2; i <= 4; ++i)
+        EXPECT_TRUE(samePixels(f.stored(int(i - 1)), makeTestImage(64, 48, i))) << "stopped before frame " << i;
+    EXPECT_FALSE(f.loops.running());
+    EXPECT_EQ(runs.size(), 2);
+    EXPECT_EQ(f.progress.value(), 0);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_TRUE(f.page.btnApplyAll->isEnabled());
+    EXPECT_TRUE(f.page.btnDefault->isEnabled());
+
+    // Another loop that runs (a range capture, a save) keeps Apply and Apply All waiting.
+    {
+        const QImage before = f.stored(0);
+        const auto other = f.loops.start();
+        EXPECT_FALSE(f.page.btnApplyOne->isEnabled());
+        f.page.btnApplyOneClick();
+        EXPECT_TRUE(samePixels(f.stored(0), before));
+    }
+    EXPECT_TRUE(f.page.btnApplyOne->isEnabled());
 }

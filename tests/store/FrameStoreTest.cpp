@@ -27,7 +27,10 @@ TEST(FrameStore, AppendWritesABitmapFrameFileAndKeepsTheListsParallel)
     EXPECT_EQ(store.FrameIds, (QStringList{QStringLiteral("0"), QStringLiteral("1")}));
     EXPECT_EQ(store.FrameCaptions, (QStringList{QStringLiteral("clip.avi[0.01.23,45]"), QStringLiteral("DVD_1")}));
     EXPECT_EQ(store.FrameCounter, 2);
-    EXPECT_EQ(store.EditIndex, 0);
+    EXPECT_EQ(store.EditIndex, -1) << "appending never moves the editor to another frame";
+    store.EditIndex = 1;
+    ASSERT_TRUE(store.AppendFrame(makeTestImage(8, 8), QStringLiteral("third")));
+    EXPECT_EQ(store.EditIndex, 1);
     EXPECT_EQ(store.frameFile(0), workDirIn(dir) + QStringLiteral("0.orbek"));
     const QByteArray bytes = readAll(store.frameFile(0));
     ASSERT_GE(bytes.size(), 2);

@@ -79,7 +79,7 @@ TEST(SaveFrames, WritesEveryFrameWithTheResolutionAsksBeforeReplacingAndSkipsMis
     int steps = 0;
     const SavePlan plan = planSave(out.path(same + QStringLiteral(".bmp")), 4, same);
     const int written = saveFrames(store, plan, options, prompts, nullptr,
-                                   {[&] { ++steps; }, [&](int i) { progress << i; }});
+                                   {[&] { ++steps; }, [&](int i) { progress << i; }, [] { return false; }});
     EXPECT_EQ(written, 1);
     EXPECT_EQ(steps, 3);
     EXPECT_EQ(progress, (QList<int>{0, 1, 2}));
@@ -128,4 +128,22 @@ TEST(SaveFrames, AWriteFailureStopsWithAnErrorNamingTheFile)
     const QStringList errors = prompts.texts(QStringLiteral("error"));
     ASSERT_EQ(errors.size(), 1);
     EXPECT_TRUE(errors[0].contains(QStringLiteral("x[1].bmp"))) << errors[0].toStdString();
+}
+
+TEST(SaveFrames, AStopRequestedDuringAStepEndsTheLoopBeforeThatFrame)
+{
+    TempDir work, out;
+    FrameStore store(work.root() + QLatin1Char('/'));
+    for (int i = 0; i < 4; ++i)
+        ASSERT_TRUE(store.AppendFrame(makeTestImage(8, 8, unsigned(i)), QStringLiteral("f%1").arg(i)));
+    ScriptedPrompts prompts;
+    const SavePlan plan = planSave(out.path(QStringLiteral("holiday.png")), 3, QStringLiteral("f0"));
+    int steps = 0;
+    bool stop = false;
+    // The window closes during the third step's pending events.
+    const int written = saveFrames(store, plan, {}, prompts, nullptr,
+                                   {[&] { stop = ++steps == 3; }, {}, [&] { return stop; }});
+    EXPECT_EQ(written, 2);
+    EXPECT_EQ(QDir(out.root()).entryList(QDir::Files), (QStringList{"holiday[1].png", "holiday[2].png"}));
+    EXPECT_TRUE(prompts.shown.isEmpty());
 }

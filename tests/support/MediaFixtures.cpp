@@ -129,6 +129,35 @@ bool makeFixture(const QString& name, const QString& out, QString& error)
         QFile f(out);
         return f.open(QIODevice::WriteOnly) && f.write(bytes.left(bytes.size() * 6 / 10)) > 0;
     }
+    // The media grabber's files.
+    if (name == QLatin1String("clip.wmv"))
+        return runFfmpeg(pattern(4, true) + args({"-c:v", "wmv2", "-q:v", "4", "-c:a", "wmav2", "-b:a", "64k", "-f", "asf"}), out, error);
+    if (name == QLatin1String("my.clip.asf"))
+        return runFfmpeg(pattern(2, true) + args({"-c:v", "wmv2", "-q:v", "4", "-c:a", "wmav2", "-b:a", "64k", "-f", "asf"}), out, error);
+    if (name == QLatin1String("clip.mov"))
+        return runFfmpeg(pattern(2, true) + args({"-c:v", "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p", "-c:a", "aac", "-f", "mov"}), out, error);
+    if (name == QLatin1String("vga.wmv") || name == QLatin1String("qcif.wmv") || name == QLatin1String("hd1080.wmv")) {
+        const char* size = name.startsWith(QLatin1String("vga")) ? "640x480" : name.startsWith(QLatin1String("qcif")) ? "176x144" : "1920x1080";
+        return runFfmpeg(QStringList{QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                                     QStringLiteral("testsrc2=size=%1:rate=25:duration=1").arg(QLatin1String(size))}
+                             + args({"-c:v", "wmv2", "-q:v", "8", "-f", "asf"}),
+                         out, error);
+    }
+    if (name == QLatin1String("truncated.wmv")) {
+        const QString whole = mediaFixture(QStringLiteral("clip.wmv"), &error);
+        if (whole.isEmpty())
+            return false;
+        QFile in(whole);
+        if (!in.open(QIODevice::ReadOnly))
+            return false;
+        // The header object and the start of the data object: no whole frame.
+        const QByteArray bytes = in.readAll();
+        qint64 header = 0;
+        for (int i = 0; i < 8 && 16 + i < bytes.size(); ++i)
+            header |= qint64(quint8(bytes[16 + i])) << (8 * i);
+        QFile f(out);
+        return header > 0 && header < bytes.size() && f.open(QIODevice::WriteOnly) && f.write(bytes.left(header + 60)) > 0;
+    }
     if (name == QLatin1String("notvideo.avi")) {
         QFile f(out);
         return f.open(QIODevice::WriteOnly) && f.write("This is a plain text file, not a video.\n") > 0;

@@ -26,6 +26,11 @@ namespace fw::test {
 ///                    scene with a white box shown from 8 s to 10 s
 ///   "truncated.avi"  clip.avi cut off at 60 % of its bytes
 ///   "notvideo.avi"   a text file
+///   "clip.wmv"       Windows Media Video 8 (wmv2) + WMA (wmav2) in ASF, 4 s
+///   "my.clip.asf"    the same, 2 s, a name with several dots
+///   "clip.mov"       H.264 + AAC in QuickTime, 2 s
+///   "vga.wmv", "qcif.wmv", "hd1080.wmv"  wmv2 without sound, 1 s, at 640x480, 176x144, 1920x1080
+///   "truncated.wmv"  the first 3000 bytes of clip.wmv (its header and hardly a frame)
 /// Returns the path, or an empty string (with the reason in `error`) when ffmpeg fails.
 QString mediaFixture(const QString& name, QString* error = nullptr);
 

@@ -7,7 +7,12 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace fw::imaging {
 
@@ -115,6 +120,21 @@ ByteBuffer encodeImage(const QImage& image, ImageFormat format, const WriteOptio
 
 void writeImageFile(const QString& path, const QImage& image, ImageFormat format, const WriteOptions& options)
 {
+    if (format == ImageFormat::Pnm && options.pnm.kind == PnmOptions::Kind::Auto) {
+        // The PNM codec sees only the format: pass on the member of the family the name asks
+        // for (.pbm a bitmap, .pgm a greymap, .ppm/.pxm/.pnm a pixmap), whoever chose the format.
+        const QString suffix = QFileInfo(path).suffix().toLower();
+        WriteOptions pnm = options;
+        pnm.pnm.kind = suffix == QLatin1String("pbm")   ? PnmOptions::Kind::Bitmap
+                       : suffix == QLatin1String("pgm") ? PnmOptions::Kind::Graymap
+                       : suffix == QLatin1String("ppm") || suffix == QLatin1String("pxm") || suffix == QLatin1String("pnm")
+                           ? PnmOptions::Kind::Pixmap
+                           : PnmOptions::Kind::Auto;
+        if (pnm.pnm.kind != PnmOptions::Kind::Auto) {
+            writeImageFile(path, image, format, pnm);
+            return;
+        }
+    }
     if (format == ImageFormat::Unknown)
         failFor(path, "unknown image file type \"." + QFileInfo(path).suffix().toStdString() + "\"");
     ByteBuffer bytes;
@@ -148,20 +168,22 @@ void writeImageFile(const QString& path, const QImage& image, ImageFormat format
     }
 }
 
+bool flushBatch(const QString& folder, QString* error)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    bool ok = fd >= 0 && ::syncfs(fd) == 0;
+    const int cause = errno;
+    if (fd >= 0)
+        ::close(fd);
+    if (!ok && error)
+        *error = folder + QStringLiteral(": the files could not be flushed to the disk: ")
+                 + QString::fromLocal8Bit(std::strerror(cause));
+    return ok;
+}
+
 void writeImageFile(const QString& path, const QImage& image, const WriteOptions& options)
 {
-    const ImageFormat format = formatForPath(path);
-    if (format == ImageFormat::Pnm && options.pnm.kind == PnmOptions::Kind::Auto) {
-        // The PNM codec sees only the format: pass on the member of the family the name asks for.
-        WriteOptions pnm = options;
-        const QString suffix = QFileInfo(path).suffix().toLower();
-        pnm.pnm.kind = suffix == QLatin1String("pbm")   ? PnmOptions::Kind::Bitmap
-                       : suffix == QLatin1String("pgm") ? PnmOptions::Kind::Graymap
-                                                        : PnmOptions::Kind::Pixmap;
-        writeImageFile(path, image, format, pnm);
-        return;
-    }
-    writeImageFile(path, image, format, options);
+    writeImageFile(path, image, formatForPath(path), options);
 }
 
 } // namespace fw::imaging

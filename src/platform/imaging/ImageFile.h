@@ -24,9 +24,17 @@ LoadedImage readImageData(ByteView data, const QString& name, ImageFormat hint =
 void writeImageFile(const QString& path, const QImage& image, const WriteOptions& options = {});
 
 /// Writes `image` in the given format whatever the file is called (frame files are BMP
-/// under their own extension).
+/// under their own extension). For PNM with no kind chosen, a .pbm name still gets a bitmap
+/// (P4) and .pgm a greymap (P5).
 void writeImageFile(const QString& path, const QImage& image, ImageFormat format,
                     const WriteOptions& options = {});
+
+/// Flushes to the disk everything written so far on the file system that holds `folder`, in
+/// one syncfs call: the end of a batch of files written with WriteOptions::durable off (a
+/// range save, Save frames, the command line's grab), instead of one flush per file.
+/// Returns false, with `error` set when given, when the folder cannot be opened or the flush
+/// fails.
+bool flushBatch(const QString& folder, QString* error = nullptr);
 
 /// Encodes into memory.
 ByteBuffer encodeImage(const QImage& image, ImageFormat format, const WriteOptions& options = {});

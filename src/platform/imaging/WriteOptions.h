@@ -29,10 +29,19 @@ struct TgaOptions {
     bool rle = false;
 };
 
+/// JPEG 2000 quality 1..100. 100 is lossless (the reversible 5/3 wavelet); below that the
+/// irreversible 9/7 wavelet, with the code stream cut where the picture reaches the signal-to-
+/// noise ratio the quality names (jpeg2000TargetPsnr), so a photograph and a black-and-white
+/// drawing come out equally faithful. The default keeps pictures visually lossless.
 struct Jpeg2000Options {
-    bool lossless = false;
-    double compressionRatio = 20; ///< used when not lossless; 20 means 1/20 of the raw size
+    int quality = 90;
 };
+
+/// The peak signal-to-noise ratio in dB that a JPEG 2000 quality below 100 aims at: 20 dB
+/// plus a third of the quality (quality 30 aims at 30 dB, the default 90 at 50 dB). The
+/// irreversible wavelet itself stops near 47 to 48 dB on 8-bit photographs, where a few
+/// qualities in the nineties meet.
+constexpr double jpeg2000TargetPsnr(int quality) { return 20.0 + (quality < 1 ? 1 : quality > 99 ? 99 : quality) / 3.0; }
 
 struct GifOptions {
     bool dither = true; ///< Floyd-Steinberg error diffusion when reducing to 256 colours
@@ -55,9 +64,10 @@ struct PdfOptions {
 /// except `dpi`, which every format that can record a resolution writes.
 struct WriteOptions {
     Resolution dpi{100, 100};
-    /// Flush the file to the disk before it replaces the old one. Files saved for the user are
-    /// durable; frame files in the working folder, rewritten on every capture and deleted at
-    /// close, skip the flush (they are still replaced atomically).
+    /// Flush the file to the disk before it replaces the old one. A single file saved at the
+    /// user's request is durable. Frame files in the working folder (rewritten on every capture,
+    /// deleted at close) skip the flush, and so do the files of a batch, which is flushed once
+    /// at its end with flushBatch. Either way a file is replaced atomically.
     bool durable = true;
     JpegOptions jpeg;
     TiffOptions tiff;

@@ -39,6 +39,13 @@ public:
     /// `filters` are Qt name filters ("PNG files (*.png)"); `selectedFilter` the initial one.
     virtual FileChoice openFile(QWidget* parent, const QString& title, const QString& directory,
                                 const QStringList& filters, int selectedFilter = 0) = 0;
+    /// An open dialog for one image file that previews the file under the cursor. Without a
+    /// preview of its own, an implementation shows the plain open dialog.
+    virtual FileChoice openImage(QWidget* parent, const QString& title, const QString& directory,
+                                 const QStringList& filters, int selectedFilter = 0)
+    {
+        return openFile(parent, title, directory, filters, selectedFilter);
+    }
     virtual FileChoice saveFile(QWidget* parent, const QString& title, const QString& proposedPath,
                                 const QStringList& filters, int selectedFilter = 0) = 0;
     /// A save dialog for images: a preview of `preview` and a button that edits the writer's

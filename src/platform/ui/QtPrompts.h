@@ -4,7 +4,9 @@
 
 namespace fw::ui {
 
-/// Prompts shown with Qt's message boxes and dialogs.
+/// Prompts shown with Qt's message boxes and dialogs. A prompt raised under an override
+/// cursor (the hourglass of a running loop) is shown with the arrow, and the hourglass is back
+/// when it closes.
 class QtPrompts : public Prompts {
 public:
     void warn(QWidget* parent, const QString& text) override;
@@ -14,6 +16,8 @@ public:
     bool confirm(QWidget* parent, const QString& text) override;
     FileChoice openFile(QWidget* parent, const QString& title, const QString& directory, const QStringList& filters,
                         int selectedFilter) override;
+    FileChoice openImage(QWidget* parent, const QString& title, const QString& directory, const QStringList& filters,
+                         int selectedFilter) override;
     FileChoice saveFile(QWidget* parent, const QString& title, const QString& proposedPath,
                         const QStringList& filters, int selectedFilter) override;
     FileChoice saveImage(QWidget* parent, const QString& title, const QString& proposedPath, const QStringList& filters,

@@ -5,7 +5,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
-#include <QDoubleSpinBox>
 #include <QFormLayout>
 #include <QLabel>
 #include <QSpinBox>
@@ -76,19 +75,23 @@ FormatOptionsDialog::FormatOptionsDialog(ImageFormat format, const WriteOptions&
     }
     case ImageFormat::Jp2:
     case ImageFormat::J2k: {
-        auto* lossless = new QCheckBox(QStringLiteral("Lossless"));
-        lossless->setChecked(options_.jpeg2000.lossless);
-        auto* ratio = new QDoubleSpinBox;
-        ratio->setRange(1, 500);
-        ratio->setValue(options_.jpeg2000.compressionRatio);
-        ratio->setEnabled(!options_.jpeg2000.lossless);
-        connect(lossless, &QCheckBox::toggled, this, [this, ratio](bool v) {
-            options_.jpeg2000.lossless = v;
-            ratio->setEnabled(!v);
+        // One quality scale, as for JPEG: 100 keeps every bit (reversible wavelet).
+        auto* quality = new QSpinBox;
+        quality->setObjectName(QStringLiteral("jpeg2000Quality"));
+        quality->setRange(1, 100);
+        quality->setValue(options_.jpeg2000.quality);
+        auto* note = new QLabel;
+        auto describe = [note](int v) {
+            note->setText(v >= 100 ? QStringLiteral("Lossless")
+                                   : QStringLiteral("About %1 dB").arg(jpeg2000TargetPsnr(v), 0, 'f', 0));
+        };
+        describe(quality->value());
+        connect(quality, &QSpinBox::valueChanged, this, [this, describe](int v) {
+            options_.jpeg2000.quality = v;
+            describe(v);
         });
-        connect(ratio, &QDoubleSpinBox::valueChanged, this, [this](double v) { options_.jpeg2000.compressionRatio = v; });
-        form->addRow(lossless);
-        form->addRow(QStringLiteral("Compression ratio:"), ratio);
+        form->addRow(QStringLiteral("Quality:"), quality);
+        form->addRow(QString(), note);
         break;
     }
     case ImageFormat::Gif: {

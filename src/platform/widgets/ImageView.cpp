@@ -10,8 +10,17 @@
 namespace fw::widgets {
 
 namespace {
-constexpr int kGrip = 3; // grip squares, in screen pixels
+constexpr int kGrip = 3;           // grip squares, in screen pixels
+constexpr int kGripReach = 4;      // a press this close to a grip's centre takes the grip
+constexpr int kDragThreshold = 3;  // screen pixels of movement before a press becomes a drag
+
+/// The rectangle whose opposite corner pixels are a and b, both included. (QRect(a, b)
+/// .normalized() is one pixel short on each side when b lies left of or above a.)
+QRect spanning(const QPoint& a, const QPoint& b)
+{
+    return {QPoint(std::min(a.x(), b.x()), std::min(a.y(), b.y())), QPoint(std::max(a.x(), b.x()), std::max(a.y(), b.y()))};
 }
+} // namespace
 
 ImageView::ImageView(QWidget* parent)
     : QAbstractScrollArea(parent)
@@ -87,7 +96,12 @@ QImage ImageView::displayedImage() const
 void ImageView::setSelectionMode(bool on)
 {
     selectionMode_ = on;
-    dragging_ = false;
+    drag_ = Drag::None;
+    dragStarted_ = false;
+    if (on)
+        viewport()->setCursor(Qt::CrossCursor);
+    else
+        viewport()->unsetCursor();
 }
 
 void ImageView::setSelection(const QRect& r)
@@ -102,7 +116,8 @@ void ImageView::setSelection(const QRect& r)
 
 void ImageView::clearSelection()
 {
-    dragging_ = false;
+    drag_ = Drag::None;
+    dragStarted_ = false;
     setSelection(QRect());
 }
 
@@ -170,9 +185,7 @@ void ImageView::paintEvent(QPaintEvent*)
 
     if (selection_.isEmpty())
         return;
-    const double f = zoom_ / 100.0;
-    const QRectF sel(target.x() + selection_.x() * f, target.y() + selection_.y() * f,
-                     selection_.width() * f, selection_.height() * f);
+    const QRectF sel = selectionInView();
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.setBrush(Qt::NoBrush);
     painter.setPen(QPen(Qt::white, 1));
@@ -182,38 +195,133 @@ void ImageView::paintEvent(QPaintEvent*)
     // Grips at the corners and the middles of the sides.
     painter.setPen(Qt::black);
     painter.setBrush(Qt::white);
+    for (int gx = -1; gx <= 1; ++gx)
+        for (int gy = -1; gy <= 1; ++gy)
+            if (gx != 0 || gy != 0) {
+                const QPointF c = gripCentre({gx, gy});
+                painter.drawRect(QRectF(c.x() - kGrip / 2.0, c.y() - kGrip / 2.0, kGrip, kGrip));
+            }
+}
+
+QRectF ImageView::selectionInView() const
+{
+    const QRect target = imageRectInView();
+    const double f = zoom_ / 100.0;
+    return {target.x() + selection_.x() * f, target.y() + selection_.y() * f, selection_.width() * f,
+            selection_.height() * f};
+}
+
+QPointF ImageView::gripCentre(Grip grip) const
+{
+    const QRectF sel = selectionInView();
     const double xs[3] = {sel.left(), sel.center().x(), sel.right() - 1};
     const double ys[3] = {sel.top(), sel.center().y(), sel.bottom() - 1};
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j)
-            if (i != 1 || j != 1)
-                painter.drawRect(QRectF(xs[i] - kGrip / 2.0, ys[j] - kGrip / 2.0, kGrip, kGrip));
+    return {xs[grip.x + 1], ys[grip.y + 1]};
+}
+
+std::optional<ImageView::Grip> ImageView::gripAt(const QPoint& p) const
+{
+    if (selection_.isEmpty())
+        return std::nullopt;
+    // Corners first: on a small rectangle they win over the middles they overlap.
+    static constexpr Grip kOrder[8] = {{-1, -1}, {1, -1}, {-1, 1}, {1, 1}, {0, -1}, {0, 1}, {-1, 0}, {1, 0}};
+    for (const Grip g : kOrder) {
+        const QPointF c = gripCentre(g);
+        if (std::abs(p.x() - c.x()) <= kGripReach && std::abs(p.y() - c.y()) <= kGripReach)
+            return g;
+    }
+    return std::nullopt;
+}
+
+void ImageView::updateHoverCursor(const QPoint& p)
+{
+    if (!selectionMode_)
+        return;
+    Qt::CursorShape shape = Qt::CrossCursor;
+    if (const auto g = gripAt(p))
+        shape = g->x == 0   ? Qt::SizeVerCursor
+                : g->y == 0 ? Qt::SizeHorCursor
+                : g->x == g->y ? Qt::SizeFDiagCursor
+                               : Qt::SizeBDiagCursor;
+    else if (selection_.contains(viewToImage(p)))
+        shape = Qt::SizeAllCursor;
+    if (viewport()->cursor().shape() != shape)
+        viewport()->setCursor(shape);
+}
+
+void ImageView::dragTo(const QPoint& p)
+{
+    const QPoint c = clampToImage(p);
+    switch (drag_) {
+    case Drag::None:
+        return;
+    case Drag::New:
+        setSelection(spanning(anchor_, c));
+        return;
+    case Drag::Resize: {
+        // The sides the grip does not hold stay; the rectangle turns over when a side is
+        // dragged past the opposite one.
+        const QRect& s = startSelection_;
+        const QPoint fixed(grip_.x < 0 ? s.right() : s.left(), grip_.y < 0 ? s.bottom() : s.top());
+        const QPoint moving(grip_.x == 0 ? s.right() : c.x(), grip_.y == 0 ? s.bottom() : c.y());
+        setSelection(spanning(fixed, moving));
+        return;
+    }
+    case Drag::Move: {
+        const QSize size = startSelection_.size();
+        const QPoint topLeft(std::clamp(p.x() - anchor_.x(), 0, std::max(0, image_.width() - size.width())),
+                             std::clamp(p.y() - anchor_.y(), 0, std::max(0, image_.height() - size.height())));
+        setSelection(QRect(topLeft, size));
+        return;
+    }
+    }
 }
 
 void ImageView::mousePressEvent(QMouseEvent* event)
 {
     emit mousePressed(event->button());
-    if (selectionMode_ && event->button() == Qt::LeftButton && !image_.isNull()) {
-        dragging_ = true;
-        anchor_ = clampToImage(viewToImage(event->position().toPoint()));
-        setSelection(QRect(anchor_, QSize(1, 1)));
+    if (!selectionMode_ || event->button() != Qt::LeftButton || image_.isNull())
+        return;
+    const QPoint at = event->position().toPoint();
+    const QPoint p = viewToImage(at);
+    pressPoint_ = at;
+    dragStarted_ = false;
+    startSelection_ = selection_;
+    // Nothing changes yet: a press without a drag must leave the selection as it is.
+    if (const auto g = gripAt(at)) {
+        drag_ = Drag::Resize;
+        grip_ = *g;
+    } else if (selection_.contains(p)) {
+        drag_ = Drag::Move;
+        anchor_ = p - selection_.topLeft();
+    } else {
+        drag_ = Drag::New;
+        anchor_ = clampToImage(p);
     }
 }
 
 void ImageView::mouseMoveEvent(QMouseEvent* event)
 {
-    const QPoint p = viewToImage(event->position().toPoint());
-    if (dragging_) {
-        const QPoint c = clampToImage(p);
-        setSelection(QRect(anchor_, c).normalized());
+    const QPoint at = event->position().toPoint();
+    const QPoint p = viewToImage(at);
+    if (drag_ != Drag::None) {
+        if (!dragStarted_ && (at - pressPoint_).manhattanLength() >= kDragThreshold)
+            dragStarted_ = true;
+        if (dragStarted_)
+            dragTo(p);
+    } else {
+        updateHoverCursor(at);
     }
     emit mouseMoved(p);
 }
 
 void ImageView::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (dragging_ && event->button() == Qt::LeftButton)
-        dragging_ = false;
+    if (drag_ != Drag::None && event->button() == Qt::LeftButton) {
+        drag_ = Drag::None;
+        dragStarted_ = false;
+        updateHoverCursor(event->position().toPoint());
+    }
 }
 
 } // namespace fw::widgets

@@ -21,20 +21,30 @@ QSize ThumbnailDelegate::sizeHint(const QStyleOptionViewItem& option, const QMod
     return {thumb_.width() + 2 * kPad + kShadow, thumb_.height() + 2 * kPad + kShadow + kCaptionGap + caption};
 }
 
+QRect ThumbnailDelegate::pictureRect(const QRect& cell, QSize imageSize) const
+{
+    const QRect box(cell.left() + kPad, cell.top() + kPad, thumb_.width(), thumb_.height());
+    if (imageSize.isEmpty())
+        return box;
+    QRect picture(QPoint(0, 0), imageSize.scaled(box.size(), Qt::KeepAspectRatio).boundedTo(imageSize));
+    picture.moveCenter(box.center());
+    return picture;
+}
+
+QRect ThumbnailDelegate::captionRect(const QRect& cell, const QFontMetrics& metrics) const
+{
+    const int boxBottom = cell.top() + kPad + thumb_.height() - 1;
+    return {cell.left() + 2, boxBottom + kShadow + kCaptionGap, cell.width() - 4, metrics.height()};
+}
+
 void ThumbnailDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     painter->save();
     const QRect cell = option.rect;
     painter->fillRect(cell, option.palette.base());
 
-    const QRect box(cell.left() + kPad, cell.top() + kPad, thumb_.width(), thumb_.height());
     const QImage image = index.data(Qt::DecorationRole).value<QImage>();
-    QRect picture = box;
-    if (!image.isNull()) {
-        const QSize fitted = image.size().scaled(box.size(), Qt::KeepAspectRatio).boundedTo(image.size());
-        picture = QRect(QPoint(0, 0), fitted);
-        picture.moveCenter(box.center());
-    }
+    const QRect picture = pictureRect(cell, image.size());
     if (shadow) {
         // Soft shadow: a few translucent layers, darkest nearest the picture.
         for (int i = kShadow; i >= 1; --i)
@@ -46,12 +56,11 @@ void ThumbnailDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     painter->setPen(Qt::black);
     painter->drawRect(picture.adjusted(0, 0, -1, -1));
 
-    const QRect captionRect(cell.left() + 2, box.bottom() + kShadow + kCaptionGap, cell.width() - 4,
-                            option.fontMetrics.height());
+    const QRect captionArea = captionRect(cell, option.fontMetrics);
     painter->setPen(option.palette.color(QPalette::Text));
     const QString caption =
-        option.fontMetrics.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideMiddle, captionRect.width());
-    painter->drawText(captionRect, Qt::AlignHCenter | Qt::AlignVCenter, caption);
+        option.fontMetrics.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideMiddle, captionArea.width());
+    painter->drawText(captionArea, Qt::AlignHCenter | Qt::AlignVCenter, caption);
 
     if (option.state & QStyle::State_Selected) {
         QPen pen(kNavy, 2);
@@ -105,9 +114,12 @@ void ThumbnailStrip::emitIfChanged(int before)
 
 void ThumbnailStrip::mousePressEvent(QMouseEvent* event)
 {
-    const int before = selectedIndex();
     QListView::mousePressEvent(event);
-    emitIfChanged(before);
+    // Every click that leaves a thumbnail selected counts, not only a change: the program
+    // selects thumbnails silently, and a click on such a one must still take it up.
+    const QModelIndex hit = indexAt(event->position().toPoint());
+    if (hit.isValid() && selectedIndex() == hit.row())
+        emit imageSelected(hit.row());
 }
 
 void ThumbnailStrip::keyPressEvent(QKeyEvent* event)

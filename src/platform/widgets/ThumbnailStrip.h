@@ -21,6 +21,12 @@ public:
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
+    /// Where a picture of `imageSize` is drawn in a cell: fitted into the box (never enlarged),
+    /// centred. Its outermost ring of pixels carries the black border.
+    QRect pictureRect(const QRect& cell, QSize imageSize) const;
+    /// Where the caption is drawn in a cell.
+    QRect captionRect(const QRect& cell, const QFontMetrics& metrics) const;
+
     bool shadow = true;
 
 private:
@@ -44,7 +50,8 @@ public:
     ThumbnailDelegate* delegate() const { return delegate_; }
 
 signals:
-    /// The user selected a thumbnail with the mouse or the keyboard.
+    /// The user clicked a thumbnail (also one that was selected already, for instance by the
+    /// program) or moved the selection with the keyboard. Never raised by selectIndex().
     void imageSelected(int row);
 
 protected:

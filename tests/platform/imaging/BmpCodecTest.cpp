@@ -121,7 +121,7 @@ TEST(BmpCodec, ForgedHeadersAreRefusedWithAClearMessage)
         {18, 0x7fffffff, "exceeds the supported maximum"}, // width
         {22, 0, "invalid image size"},                     // height
         {28, 7, "unsupported bit depth"},
-        {30, 9, "unsupported compression"},
+        {30, 9, "unknown compression 9"},
         {10, 0x7ffffff0, "outside the file"},              // pixel offset
         {14, 8, "unknown bitmap header size"},
     };
@@ -180,4 +180,10 @@ TEST(ImageFileWrite, ReplacesFilesWholeInBothDurabilityModesAndKeepsTheOldOneOnF
     } catch (const ImageError& e) {
         EXPECT_NE(std::string(e.what()).find("5.orbek: cannot create the file"), std::string::npos) << e.what();
     }
+    // The end of a batch flushes the folder's file system; a folder that is gone says so.
+    QString error;
+    EXPECT_TRUE(flushBatch(dir.root(), &error)) << error.toStdString();
+    EXPECT_FALSE(flushBatch(dir.path(QStringLiteral("gone")), &error));
+    EXPECT_TRUE(error.startsWith(dir.path(QStringLiteral("gone")) + QStringLiteral(": the files could not be flushed")))
+        << error.toStdString();
 }

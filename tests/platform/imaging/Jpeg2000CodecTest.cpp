@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 using namespace fw::imaging;
 using namespace fw::test;
 
@@ -40,10 +43,10 @@ const Variant kVariants[] = {{ImageFormat::Jp2, "jp2"}, {ImageFormat::J2k, "j2k"
 
 } // namespace
 
-TEST(Jpeg2000Codec, LosslessRoundTripIsExactForColourAndGrey)
+TEST(Jpeg2000Codec, QualityHundredIsLosslessForColourAndGrey)
 {
     WriteOptions options;
-    options.jpeg2000.lossless = true;
+    options.jpeg2000.quality = 100;
     for (const Variant& v : kVariants) {
         for (QSize size : {QSize(1, 1), QSize(3, 2), QSize(97, 61), QSize(260, 33)}) {
             const QImage colour = makeTestImage(size.width(), size.height(), unsigned(size.width()));
@@ -59,36 +62,51 @@ TEST(Jpeg2000Codec, LosslessRoundTripIsExactForColourAndGrey)
     }
 }
 
-TEST(Jpeg2000Codec, LossyCompressionMeetsItsRatioWithExpectedQuality)
+TEST(Jpeg2000Codec, QualityNamesTheFidelityWhateverThePicture)
 {
-    // The test picture is half noise, which no codec compresses well: the thresholds are the
-    // measured quality (38.9 dB at 2:1, 19.1 dB at 20:1) less a margin. A smooth picture at
-    // 20:1 must stay close to lossless.
-    const QImage noisy = makeTestImage(256, 192);
-    QImage smooth(256, 192, QImage::Format_BGR888);
-    for (int y = 0; y < smooth.height(); ++y)
-        for (int x = 0; x < smooth.width(); ++x)
-            smooth.setPixel(x, y, qRgb(x, y, (x + y) / 2));
+    // A photograph-like frame (smooth colour with fine texture) and a black-and-white drawing.
+    // Measured (dB, photo / drawing): quality 10: 22.9 / 23.6, 30: 30.2 / 30.9, 50: 36.8 / 39.5,
+    // 70: 42.9 / 46.4, default 90: 47.6 / 52.9, 100: exact. The old fixed 20:1 ratio gave
+    // 26-30 dB on colour and 12-14 dB on black and white.
+    QImage photo(320, 240, QImage::Format_BGR888);
+    for (int y = 0; y < photo.height(); ++y)
+        for (int x = 0; x < photo.width(); ++x) {
+            const double fx = x / 320.0, fy = y / 240.0;
+            const int texture = int((x * 7 + y * 13) % 11) - 5;
+            photo.setPixel(x, y, qRgb(std::clamp(int(127 + 100 * std::sin(6 * fx + 2 * fy)) + texture, 0, 255),
+                                      std::clamp(int(200 * fy * (0.6 + 0.4 * std::cos(9 * fx))) + texture, 0, 255),
+                                      std::clamp(int(220 * (1 - fx) * (0.7 + 0.3 * std::sin(5 * fy))), 0, 255)));
+        }
+    QImage drawing(320, 240, QImage::Format_BGR888);
+    drawing.fill(Qt::white);
+    for (int y = 0; y < drawing.height(); ++y)
+        for (int x = 0; x < drawing.width(); ++x)
+            if ((x - 160) * (x - 160) + (y - 120) * (y - 120) < 90 * 90 != ((x / 16 + y / 16) % 5 == 0))
+                drawing.setPixel(x, y, qRgb(0, 0, 0));
     struct Case {
-        const QImage* image;
-        double ratio;
-        double minPsnr;
+        int quality;
+        double atLeast; // dB, both pictures
     };
-    const Case cases[] = {{&noisy, 2, 37}, {&noisy, 20, 18}, {&smooth, 20, 45}};
-    const std::size_t raw = 256u * 192 * 3;
+    const Case cases[] = {{10, 21}, {30, 28}, {50, 34}, {70, 40}, {90, 45}};
     for (const Variant& v : kVariants) {
-        for (const Case& c : cases) {
-            WriteOptions options;
-            options.jpeg2000.compressionRatio = c.ratio;
-            const ByteBuffer bytes = encodeImage(*c.image, v.format, options);
-            EXPECT_LT(bytes.size(), std::size_t(double(raw) / c.ratio) + 400) << v.extension << " " << c.ratio;
-            const LoadedImage back = decode(toBytes(bytes), QStringLiteral("x.") + QLatin1String(v.extension));
-            ASSERT_EQ(back.image.size(), c.image->size());
-            const double quality = psnr(back.image, *c.image);
-            EXPECT_GT(quality, c.minPsnr) << v.extension << " " << c.ratio;
-            if (c.image == &noisy) {
-                EXPECT_LT(quality, 100.0) << "lossy mode wrote an exact copy";
+        for (const QImage* picture : {&photo, &drawing}) {
+            double previous = 0;
+            std::size_t previousSize = 0;
+            for (const Case& c : cases) {
+                WriteOptions options;
+                options.jpeg2000.quality = c.quality;
+                const ByteBuffer bytes = encodeImage(*picture, v.format, options);
+                const LoadedImage back = decode(toBytes(bytes), QStringLiteral("x.") + QLatin1String(v.extension));
+                const double quality = psnr(back.image, *picture);
+                EXPECT_GT(quality, c.atLeast) << v.extension << " quality " << c.quality;
+                EXPECT_LT(quality, 100.0) << "lossy quality wrote an exact copy";
+                EXPECT_GT(quality, previous) << "quality " << c.quality;
+                EXPECT_GE(bytes.size(), previousSize) << "quality " << c.quality;
+                previous = quality;
+                previousSize = bytes.size();
             }
+            // The default is the visually lossless 90.
+            EXPECT_EQ(WriteOptions().jpeg2000.quality, 90);
         }
     }
 }
@@ -265,7 +283,7 @@ TEST(Jpeg2000Codec, SignaturesDecideTheFormat)
 TEST(Jpeg2000Codec, SurvivesTruncatedAndCorruptedFiles)
 {
     WriteOptions options;
-    options.jpeg2000.lossless = true;
+    options.jpeg2000.quality = 100;
     checkCorruptInputs(ImageFormat::Jp2, toBytes(encodeImage(makeTestImage(13, 11), ImageFormat::Jp2, options)), 300);
     checkCorruptInputs(ImageFormat::J2k, toBytes(encodeImage(makeTestImage(13, 11), ImageFormat::J2k)), 300);
 }

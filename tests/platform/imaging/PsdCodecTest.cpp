@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
+
 using namespace fw::imaging;
 using namespace fw::test;
 
@@ -117,7 +120,7 @@ TEST(PsdCodec, ForgedHeadersAreRefusedWithAClearMessage)
         {12, 2, 2, "too few channels"},
         {14, 4, 0x7fffffff, "exceeds the supported maximum"},
         {18, 4, 0, "invalid image size"},
-        {22, 2, 32, "unsupported bit depth 32"},
+        {22, 2, 24, "unsupported bit depth 24"},
         {22, 2, 1, "unsupported bit depth 1"},
         {24, 2, 9, "unsupported colour mode 9"},
         {26, 4, 0x7ffffff0, "truncated Photoshop file"},      // colour mode data length
@@ -128,6 +131,46 @@ TEST(PsdCodec, ForgedHeadersAreRefusedWithAClearMessage)
         QByteArray bad = valid;
         patchBe(bad, c.offset, c.value, c.width);
         expectRefused(bad, QStringLiteral("forged.psd"), c.expected, c.expected);
+    }
+}
+
+TEST(PsdCodec, ThirtyTwoBitChannelsAreLinearLightScaledToEightBits)
+{
+    // No tool here writes 32-bit documents: build one as Photoshop stores them, with big-endian
+    // floats in linear light (0 to 1) and alpha as a plain fraction.
+    const QImage picture = makeAlphaImage(11, 6);
+    auto linear = [](int v) {
+        const double s = v / 255.0;
+        return s <= 0.04045 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+    };
+    for (int channels : {3, 4}) {
+        QByteArray file("8BPS", 4);
+        QByteArray header(22, 0);
+        patchBe(header, 0, 1, 2); // version
+        patchBe(header, 8, quint32(channels), 2);
+        patchBe(header, 10, quint32(picture.height()), 4);
+        patchBe(header, 14, quint32(picture.width()), 4);
+        patchBe(header, 18, 32, 2);
+        patchBe(header, 20, 3, 2); // RGB
+        file += header + QByteArray(12, 0) + QByteArray(2, 0); // no mode data, resources, layers; raw
+        for (int c = 0; c < channels; ++c)
+            for (int y = 0; y < picture.height(); ++y)
+                for (int x = 0; x < picture.width(); ++x) {
+                    const QRgb p = picture.pixel(x, y);
+                    const int v[] = {qRed(p), qGreen(p), qBlue(p), qAlpha(p)};
+                    const float f = c == 3 ? float(v[3] / 255.0) : float(linear(v[c]));
+                    quint32 bits;
+                    std::memcpy(&bits, &f, 4);
+                    QByteArray be(4, 0);
+                    patchBe(be, 0, bits, 4);
+                    file += be;
+                }
+        const LoadedImage mine = decodeNamed(file, QStringLiteral("float.psd"));
+        EXPECT_EQ(mine.image.hasAlphaChannel(), channels == 4);
+        const QImage expected = channels == 4 ? picture : picture.convertToFormat(QImage::Format_RGB32);
+        EXPECT_LE(maxArgbDifference(mine.image.convertToFormat(QImage::Format_ARGB32),
+                                    expected.convertToFormat(QImage::Format_ARGB32)), 1) << channels;
+        checkCorruptInputs(ImageFormat::Psd, file, 100);
     }
 }
 

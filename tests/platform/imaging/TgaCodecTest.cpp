@@ -138,6 +138,7 @@ TEST(TgaCodec, ForgedHeadersAreRefusedWithAClearMessage)
         {false, 2, 1, 0x22, "unsupported image type"},
         {false, 1, 1, 2, "invalid colour map type"},
         {false, 16, 1, 12, "unsupported pixel depth 12"},
+        {true, 16, 1, 16, "unsupported pixel depth 16"},
         {false, 12, 2, 0, "invalid image size"},
         {false, 12, 2, 0xffff, "truncated pixel data"},
         {true, 7, 1, 9, "unsupported colour map entry size"},
@@ -153,6 +154,81 @@ TEST(TgaCodec, ForgedHeadersAreRefusedWithAClearMessage)
     // Huge RLE images need at least one packet per 128 pixels.
     QByteArray huge = tgaHeader(10, 20000, 10000, 24, 0) + QByteArray(1000, char(0xff));
     expectRefused(huge, QStringLiteral("huge.tga"), "truncated pixel data", "huge");
+}
+
+TEST(TgaCodec, AFourthByteWithoutDeclaredAlphaIsNotAlpha)
+{
+    // ImageMagick's 32-bit Targa with the descriptor's alpha bits cleared: the fourth byte of
+    // each pixel is then padding and the picture is opaque, as other readers show it. Also the
+    // same with run-length packets, and a 2.0 extension area that says "no alpha" (type 0) or
+    // "premultiplied" (type 4) for a file that declares 8 alpha bits.
+    TempDir dir;
+    const QImage picture = makeAlphaImage(23, 11);
+    const QString source = dir.path(QStringLiteral("a.png"));
+    ASSERT_TRUE(picture.save(source));
+    for (bool rle : {false, true}) {
+        const QString path = dir.path(QStringLiteral("a.tga"));
+        QStringList args{source};
+        if (rle)
+            args << QStringLiteral("-compress") << QStringLiteral("RLE");
+        ASSERT_TRUE(magick(args << path));
+        QByteArray bytes = readAll(path);
+        ASSERT_EQ(bytes[16], char(32));
+        ASSERT_EQ(bytes[17] & 0x0f, 8);
+        const QImage withAlpha = decodeNamed(bytes, kName).image;
+        EXPECT_TRUE(withAlpha.hasAlphaChannel());
+        bytes[17] = char(bytes[17] & 0xf0);
+        const QImage opaque = decodeNamed(bytes, kName).image;
+        EXPECT_FALSE(opaque.hasAlphaChannel()) << "rle " << rle;
+        // The same stored colours, now opaque.
+        EXPECT_TRUE(samePixels(opaque, withAlpha)) << "rle " << rle;
+    }
+    // Extension area: 495 bytes, attributes type at 494, found through the footer.
+    const QByteArray plain = toBytes(encodeImage(makeTestImage(5, 3), ImageFormat::Tga));
+    QByteArray body = plain.left(plain.size() - 26);
+    body[16] = char(32);
+    body[17] = char(8);
+    QByteArray pixels;
+    for (int i = 0; i < 15; ++i)
+        pixels += QByteArray::fromHex("40608080"); // B 64, G 96, R 128, A 128
+    body = body.left(18) + pixels;
+    for (int type : {0, 3, 4}) {
+        QByteArray extension(495, 0);
+        patchLe(extension, 0, 495, 2);
+        extension[494] = char(type);
+        QByteArray footer(8, 0);
+        patchLe(footer, 0, quint32(body.size()), 4);
+        const QByteArray file = body + extension + footer + QByteArray("TRUEVISION-XFILE.\0", 18);
+        const QImage image = decodeNamed(file, kName).image;
+        EXPECT_EQ(image.hasAlphaChannel(), type != 0) << type;
+        const QRgb p = image.pixel(0, 0);
+        if (type == 4) // premultiplied: the colour is divided by the alpha
+            EXPECT_EQ(p, qRgba(255, 191, 128, 128));
+        else
+            EXPECT_EQ(p & 0xffffffu, qRgb(128, 96, 64) & 0xffffffu) << type;
+    }
+}
+
+TEST(TgaCodec, SixteenBitGreyCarriesAlpha)
+{
+    // Grey then alpha in each 16-bit pixel, raw and run-length encoded; with no alpha bits
+    // declared the second byte is ignored.
+    QByteArray raw = tgaHeader(3, 2, 1, 16, 0x28);
+    raw += QByteArray::fromHex("50ff" "a040");
+    QByteArray rle = tgaHeader(11, 2, 1, 16, 0x28);
+    rle += QByteArray::fromHex("81" "a040");
+    const QImage a = decodeNamed(raw, kName).image;
+    ASSERT_TRUE(a.hasAlphaChannel());
+    EXPECT_EQ(a.pixel(0, 0), qRgba(0x50, 0x50, 0x50, 0xff));
+    EXPECT_EQ(a.pixel(1, 0), qRgba(0xa0, 0xa0, 0xa0, 0x40));
+    const QImage b = decodeNamed(rle, kName).image;
+    EXPECT_EQ(b.pixel(0, 0), qRgba(0xa0, 0xa0, 0xa0, 0x40));
+    QByteArray undeclared = raw;
+    undeclared[17] = char(0x20);
+    const QImage c = decodeNamed(undeclared, kName).image;
+    EXPECT_FALSE(c.hasAlphaChannel());
+    EXPECT_EQ(c.pixel(1, 0), qRgb(0xa0, 0xa0, 0xa0));
+    checkCorruptInputs(ImageFormat::Tga, raw + raw.mid(18), 100);
 }
 
 TEST(TgaCodec, SurvivesTruncatedAndCorruptedFiles)

@@ -1,10 +1,12 @@
-// Windows and OS/2 bitmaps: 1, 4, 8, 16, 24 and 32 bits, RLE4/RLE8, bit fields, top-down
-// rows, files with or without the 14-byte file header (packed DIBs). Writing produces the
-// Windows 3.x layout (or OS/2 1.x on request) with 24-bit or 8-bit palette pixels.
+// Windows and OS/2 bitmaps: 1, 2, 4, 8, 16, 24, 32 and 64 bits, RLE4/RLE8/RLE24, OS/2
+// Huffman 1D, bit fields of any width, embedded JPEG and PNG files, top-down rows, files with
+// or without the 14-byte file header (packed DIBs). Writing produces the Windows 3.x layout
+// (or OS/2 1.x on request) with 24-bit or 8-bit palette pixels.
 //
 // 24-bit pixels are stored exactly like a BGR888 QImage (B, G, R, rows padded to 4 bytes),
 // so writing and reading them is a row copy: frame files pass through here on every capture.
 
+#include "BmpFormat.h"
 #include "CodecList.h"
 
 #include "../ImageLimits.h"
@@ -12,80 +14,126 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <string>
 
 namespace fw::imaging {
 
 namespace {
 
-constexpr std::uint32_t kBiRgb = 0, kBiRle8 = 1, kBiRle4 = 2, kBiBitfields = 3, kBiAlphaBitfields = 6;
+using bmp::Encoding;
+using bmp::Header;
+using bmp::imageRow;
+
+constexpr std::uint32_t kBiRgb = 0, kBiRle8 = 1, kBiRle4 = 2, kBiBitfields = 3, kBiJpeg = 4, kBiPng = 5,
+                        kBiAlphaBitfields = 6, kBiCmyk = 11, kBiCmykRle4 = 13;
 
 bool sniffBmp(ByteView head)
 {
     if (head.size() < 18 || head[0] != 'B' || head[1] != 'M')
         return false;
     const std::uint32_t headerSize = head[14] | head[15] << 8 | head[16] << 16 | std::uint32_t(head[17]) << 24;
-    return headerSize == 12 || headerSize == 16 || headerSize == 40 || headerSize == 52 || headerSize == 56
-        || headerSize == 64 || headerSize == 108 || headerSize == 124;
+    return headerSize == 12 || (headerSize >= 16 && headerSize <= 64) || headerSize == 108 || headerSize == 124;
 }
 
-struct BmpHeader {
-    std::int64_t width = 0;
-    std::int64_t height = 0;
-    bool topDown = false;
-    int bits = 0;
-    std::uint32_t compression = kBiRgb;
-    std::uint32_t masks[4] = {0, 0, 0, 0}; // red, green, blue, alpha
-    std::uint32_t coloursUsed = 0;
-    bool os2Core = false; // 12-byte header: palette entries of 3 bytes, 16-bit sizes
-    Resolution dpi;
-};
-
-/// Extracts a channel with `mask` and scales it to 0..255.
+/// Extracts a channel with `mask` (1 to 32 bits wide) and scales it to 0..255 from its real
+/// width: a 7-bit field's 127 and an 18-bit field's 262143 are both 255.
 struct MaskChannel {
     int shift = 0;
-    int bits = 0;
     std::uint32_t mask = 0;
+    std::uint64_t max = 0; // the field's largest value
 
     explicit MaskChannel(std::uint32_t m = 0) : mask(m)
     {
         if (m) {
             shift = std::countr_zero(m);
-            bits = std::min(16, std::popcount(m >> shift));
-            if (std::popcount(m) > 16)
-                mask = ((1u << bits) - 1) << shift;
+            max = m >> shift;
         }
     }
     std::uint8_t operator()(std::uint32_t v) const
     {
-        if (!bits)
+        if (!max)
             return 0;
-        const std::uint32_t c = (v & mask) >> shift;
-        const std::uint32_t max = (1u << bits) - 1;
+        const std::uint64_t c = (v & mask) >> shift;
         return std::uint8_t((c * 255 + max / 2) / max);
     }
 };
 
-BmpHeader readHeader(ByteReader& r)
+/// OS/2 2.x information headers are 16 to 64 bytes long; of those sizes Windows uses 40, 52
+/// and 56 (with its own meaning of compression codes 3 and 4).
+bool isOs2v2(std::uint32_t size) { return size >= 16 && size <= 64 && size != 40 && size != 52 && size != 56; }
+
+Encoding encodingOf(std::uint32_t compression, int bits, std::uint32_t size)
 {
-    BmpHeader h;
+    const bool os2 = isOs2v2(size);
+    switch (compression) {
+    case kBiRgb: return Encoding::Raw;
+    case kBiRle8: return Encoding::Rle8;
+    case kBiRle4: return Encoding::Rle4;
+    case kBiBitfields:
+        // Code 3 is Huffman 1D for OS/2, and for 1-bit Windows-sized headers written by OS/2.
+        return os2 || bits == 1 ? Encoding::Huffman1D : Encoding::Bitfields;
+    case kBiJpeg:
+        return os2 || bits == 24 ? Encoding::Rle24 : Encoding::Jpeg;
+    case kBiPng: return Encoding::Png;
+    case kBiAlphaBitfields: return Encoding::Bitfields;
+    default: break;
+    }
+    if (compression >= kBiCmyk && compression <= kBiCmykRle4)
+        throw ImageError("CMYK bitmaps (compression " + std::to_string(compression) + ") are not supported");
+    throw ImageError("unknown compression " + std::to_string(compression));
+}
+
+void checkEncoding(const Header& h)
+{
+    auto refuse = [&](const char* what) {
+        throw ImageError(std::string("unsupported ") + what + " at " + std::to_string(h.bits) + " bits");
+    };
+    switch (h.encoding) {
+    case Encoding::Raw:
+        switch (h.bits) {
+        case 1: case 2: case 4: case 8: case 16: case 24: case 32: case 64: break;
+        default: throw ImageError("unsupported bit depth " + std::to_string(h.bits));
+        }
+        break;
+    case Encoding::Bitfields:
+        if (h.bits != 16 && h.bits != 32)
+            refuse("bit fields");
+        break;
+    case Encoding::Rle8: if (h.bits != 8) refuse("RLE8 compression"); break;
+    case Encoding::Rle4: if (h.bits != 4) refuse("RLE4 compression"); break;
+    case Encoding::Rle24: if (h.bits != 24) refuse("RLE24 compression"); break;
+    case Encoding::Huffman1D: if (h.bits != 1) refuse("Huffman 1D compression"); break;
+    case Encoding::Jpeg:
+    case Encoding::Png: break; // the embedded file has its own depth
+    }
+    const bool compressed = h.encoding == Encoding::Rle8 || h.encoding == Encoding::Rle4
+                            || h.encoding == Encoding::Rle24 || h.encoding == Encoding::Huffman1D;
+    if (compressed && h.topDown)
+        throw ImageError("compressed bitmaps cannot be stored top-down");
+}
+
+Header readHeader(ByteReader& r)
+{
+    Header h;
     const std::size_t start = r.pos();
-    const std::uint32_t size = r.u32le();
-    if (size == 12) {
+    h.size = r.u32le();
+    std::uint32_t compression = kBiRgb;
+    if (h.size == 12) {
         h.os2Core = true;
         h.width = r.u16le();
         h.height = std::int16_t(r.u16le());
         if (r.u16le() != 1)
             throw ImageError("invalid number of colour planes");
         h.bits = r.u16le();
-    } else if (size >= 16 && size <= 1024) {
+    } else if (h.size >= 16 && h.size <= 1024) {
         h.width = r.s32le();
         h.height = r.s32le();
         if (r.u16le() != 1)
             throw ImageError("invalid number of colour planes");
         h.bits = r.u16le();
-        if (size >= 20)
-            h.compression = r.u32le();
-        if (size >= 40) {
+        if (h.size >= 20)
+            compression = r.u32le();
+        if (h.size >= 40) {
             r.skip(4); // image size: unreliable, computed instead
             const std::int32_t ppmX = r.s32le();
             const std::int32_t ppmY = r.s32le();
@@ -94,42 +142,32 @@ BmpHeader readHeader(ByteReader& r)
             h.coloursUsed = r.u32le();
             r.skip(4); // important colours
         }
-        // OS/2 2.x uses compression 3 for Huffman 1D and 4 for RLE24: neither is supported.
-        if (size == 16 || size == 64) {
-            if (h.compression == 3 || h.compression == 4)
-                throw ImageError("OS/2 Huffman and RLE24 compression are not supported");
-        }
-        if (size >= 52 && size != 64) {
+        // Windows headers from 52 bytes on hold the masks themselves, from 56 bytes the alpha mask.
+        if (h.size >= 52 && !isOs2v2(h.size)) {
             for (int i = 0; i < 3; ++i)
                 h.masks[i] = r.u32le();
-            if (size >= 56)
+            if (h.size >= 56) {
                 h.masks[3] = r.u32le();
+                h.alphaMask = true;
+            }
         }
     } else {
-        throw ImageError("unknown bitmap header size " + std::to_string(size));
+        throw ImageError("unknown bitmap header size " + std::to_string(h.size));
     }
-    r.seek(start + size);
+    r.seek(start + h.size);
     if (h.height < 0) {
         h.topDown = true;
         h.height = -h.height;
     }
+    h.encoding = encodingOf(compression, h.bits, h.size);
+    if (compression == kBiAlphaBitfields)
+        h.alphaMask = true;
     checkDimensions(h.width, h.height);
-    switch (h.bits) {
-    case 1: case 4: case 8: case 16: case 24: case 32: break;
-    default: throw ImageError("unsupported bit depth " + std::to_string(h.bits));
-    }
-    const bool rleOk = (h.compression == kBiRle8 && h.bits == 8) || (h.compression == kBiRle4 && h.bits == 4);
-    const bool fieldsOk = (h.compression == kBiBitfields || h.compression == kBiAlphaBitfields)
-                          && (h.bits == 16 || h.bits == 32);
-    if (h.compression != kBiRgb && !rleOk && !fieldsOk)
-        throw ImageError("unsupported compression " + std::to_string(h.compression) + " at "
-                         + std::to_string(h.bits) + " bits");
-    if ((h.compression == kBiRle8 || h.compression == kBiRle4) && h.topDown)
-        throw ImageError("compressed bitmaps cannot be stored top-down");
+    checkEncoding(h);
     return h;
 }
 
-QList<QRgb> readPalette(ByteReader& r, const BmpHeader& h, std::size_t paletteEnd)
+QList<QRgb> readPalette(ByteReader& r, const Header& h, std::size_t paletteEnd)
 {
     int count = int(h.coloursUsed);
     if (count <= 0 || count > (1 << h.bits))
@@ -153,45 +191,47 @@ QList<QRgb> readPalette(ByteReader& r, const BmpHeader& h, std::size_t paletteEn
     return palette;
 }
 
-/// Row index in the image for the n-th stored row.
-inline int imageRow(const BmpHeader& h, std::int64_t stored) { return int(h.topDown ? stored : h.height - 1 - stored); }
-
-void decodeRle(ByteView data, const BmpHeader& h, QImage& image)
+/// 16 and 32 bits: fixed 5-5-5 / 8-8-8 layouts or explicit bit fields.
+QImage decodeMasked(ByteView pixels, const Header& h, std::size_t stride)
 {
-    // Absent pixels (skipped by delta codes or an early end) are index 0.
-    image.fill(0);
-    const bool four = h.compression == kBiRle4;
-    const std::int64_t w = h.width;
-    std::int64_t x = 0, y = 0; // y counts stored rows, from the bottom
-    ByteReader r(data, "compressed pixel data");
-    auto put = [&](std::uint8_t index) {
-        if (x < w && y < h.height)
-            image.scanLine(imageRow(h, y))[x] = index;
-        ++x;
-    };
-    while (y < h.height && !r.atEnd()) {
-        const std::uint8_t count = r.u8();
-        const std::uint8_t value = r.u8();
-        if (count > 0) {
-            for (int i = 0; i < count; ++i)
-                put(four ? ((i & 1) ? value & 0x0f : value >> 4) : value);
-        } else if (value == 0) { // end of line
-            x = 0;
-            ++y;
-        } else if (value == 1) { // end of bitmap
-            break;
-        } else if (value == 2) { // delta
-            x += r.u8();
-            y += r.u8();
-        } else { // absolute run of `value` pixels, padded to 16 bits
-            const std::size_t bytes = four ? (value + 1) / 2 : value;
-            ByteView run = r.bytes(bytes);
-            for (int i = 0; i < value; ++i)
-                put(four ? ((i & 1) ? run[i / 2] & 0x0f : run[i / 2] >> 4) : run[i]);
-            if (bytes & 1)
-                r.skip(1);
+    std::uint32_t masks[4] = {h.masks[0], h.masks[1], h.masks[2], h.masks[3]};
+    if (h.encoding == Encoding::Raw) {
+        if (h.bits == 16) {
+            masks[0] = 0x7c00; masks[1] = 0x03e0; masks[2] = 0x001f; masks[3] = 0;
+        } else {
+            masks[0] = 0xff0000; masks[1] = 0x00ff00; masks[2] = 0x0000ff; masks[3] = 0;
         }
     }
+    // The alpha mask counts only where the header has one (or the compression says so).
+    if (!h.alphaMask)
+        masks[3] = 0;
+    const MaskChannel red(masks[0]), green(masks[1]), blue(masks[2]), alpha(masks[3]);
+    const bool hasAlpha = masks[3] != 0;
+    QImage image = allocateImage(h.width, h.height, hasAlpha ? QImage::Format_ARGB32 : QImage::Format_BGR888);
+    bool anyAlpha = false;
+    for (std::int64_t y = 0; y < h.height; ++y) {
+        const std::uint8_t* src = pixels.data() + stride * std::size_t(y);
+        std::uint8_t* dst = image.scanLine(imageRow(h, y));
+        for (std::int64_t x = 0; x < h.width; ++x) {
+            const std::uint32_t v = h.bits == 16 ? std::uint32_t(src[2 * x] | src[2 * x + 1] << 8)
+                                                 : std::uint32_t(src[4 * x] | src[4 * x + 1] << 8
+                                                                 | src[4 * x + 2] << 16 | std::uint32_t(src[4 * x + 3]) << 24);
+            if (hasAlpha) {
+                const std::uint8_t a = alpha(v);
+                anyAlpha |= a != 0;
+                reinterpret_cast<QRgb*>(dst)[x] = qRgba(red(v), green(v), blue(v), a);
+            } else {
+                dst[3 * x] = blue(v);
+                dst[3 * x + 1] = green(v);
+                dst[3 * x + 2] = red(v);
+            }
+        }
+    }
+    // An alpha field that is zero everywhere is padding (writers fill in the mask of the
+    // layout while leaving the bits clear): the picture is opaque, not invisible.
+    if (hasAlpha && !anyAlpha)
+        return image.convertToFormat(QImage::Format_BGR888);
+    return image;
 }
 
 LoadedImage readBmp(ByteView data)
@@ -203,34 +243,52 @@ LoadedImage readBmp(ByteView data)
         r.skip(10);
         pixelOffset = r.u32le();
     }
-    BmpHeader h = readHeader(r);
-    if (h.compression == kBiBitfields || h.compression == kBiAlphaBitfields) {
+    Header h = readHeader(r);
+    if (h.encoding == Encoding::Bitfields && h.size < 52) {
         // Masks follow a 40-byte header instead of being part of it.
-        if (h.masks[0] == 0 && h.masks[1] == 0 && h.masks[2] == 0) {
-            for (int i = 0; i < 3; ++i)
-                h.masks[i] = r.u32le();
-            if (h.compression == kBiAlphaBitfields)
-                h.masks[3] = r.u32le();
-        }
+        for (int i = 0; i < 3; ++i)
+            h.masks[i] = r.u32le();
+        if (h.alphaMask)
+            h.masks[3] = r.u32le();
     }
     QList<QRgb> palette;
-    if (h.bits <= 8)
+    if (h.bits <= 8 && h.encoding != Encoding::Jpeg && h.encoding != Encoding::Png)
         palette = readPalette(r, h, fileHeader ? pixelOffset : 0);
-    if (!fileHeader)
+    // An offset that points back into the headers or the palette is wrong: the pixels
+    // follow them, as other readers assume.
+    if (!fileHeader || pixelOffset < r.pos())
         pixelOffset = r.pos();
-    if (pixelOffset < r.pos() || pixelOffset >= data.size())
-        throw ImageError("pixel data offset " + std::to_string(pixelOffset) + " lies outside the file");
+    if (pixelOffset >= data.size())
+        throw ImageError("pixel data offset " + std::to_string(pixelOffset) + " lies outside the file ("
+                         + std::to_string(data.size()) + " bytes)");
     const ByteView pixels = data.subspan(pixelOffset);
 
     LoadedImage out;
     out.dpi = h.dpi;
     const std::int64_t w = h.width;
 
-    if (h.compression == kBiRle8 || h.compression == kBiRle4) {
+    switch (h.encoding) {
+    case Encoding::Jpeg:
+    case Encoding::Png:
+        out.image = bmp::decodeEmbedded(pixels, h);
+        return out;
+    case Encoding::Rle8:
+    case Encoding::Rle4:
+    case Encoding::Huffman1D:
         out.image = allocateImage(w, h.height, QImage::Format_Indexed8);
         out.image.setColorTable(palette);
-        decodeRle(pixels, h, out.image);
+        if (h.encoding == Encoding::Huffman1D)
+            bmp::decodeHuffman(pixels, h, out.image);
+        else
+            bmp::decodeRle(pixels, h, out.image);
         return out;
+    case Encoding::Rle24:
+        out.image = allocateImage(w, h.height, QImage::Format_BGR888);
+        bmp::decodeRle(pixels, h, out.image);
+        return out;
+    case Encoding::Raw:
+    case Encoding::Bitfields:
+        break;
     }
 
     const std::size_t stride = std::size_t((w * h.bits + 31) / 32) * 4;
@@ -272,34 +330,7 @@ LoadedImage readBmp(ByteView data)
         return out;
     }
 
-    // 16 and 32 bits: fixed 5-5-5 / 8-8-8 layouts or explicit bit fields.
-    std::uint32_t masks[4] = {h.masks[0], h.masks[1], h.masks[2], h.masks[3]};
-    if (h.compression == kBiRgb) {
-        if (h.bits == 16) {
-            masks[0] = 0x7c00; masks[1] = 0x03e0; masks[2] = 0x001f; masks[3] = 0;
-        } else {
-            masks[0] = 0xff0000; masks[1] = 0x00ff00; masks[2] = 0x0000ff; masks[3] = 0;
-        }
-    }
-    const MaskChannel red(masks[0]), green(masks[1]), blue(masks[2]), alpha(masks[3]);
-    const bool hasAlpha = masks[3] != 0;
-    out.image = allocateImage(w, h.height, hasAlpha ? QImage::Format_ARGB32 : QImage::Format_BGR888);
-    for (std::int64_t y = 0; y < h.height; ++y) {
-        const std::uint8_t* src = pixels.data() + stride * std::size_t(y);
-        std::uint8_t* dst = out.image.scanLine(imageRow(h, y));
-        for (std::int64_t x = 0; x < w; ++x) {
-            const std::uint32_t v = h.bits == 16 ? std::uint32_t(src[2 * x] | src[2 * x + 1] << 8)
-                                                 : std::uint32_t(src[4 * x] | src[4 * x + 1] << 8
-                                                                 | src[4 * x + 2] << 16 | std::uint32_t(src[4 * x + 3]) << 24);
-            if (hasAlpha) {
-                reinterpret_cast<QRgb*>(dst)[x] = qRgba(red(v), green(v), blue(v), alpha(v));
-            } else {
-                dst[3 * x] = blue(v);
-                dst[3 * x + 1] = green(v);
-                dst[3 * x + 2] = red(v);
-            }
-        }
-    }
+    out.image = h.bits == 64 ? bmp::decode64(pixels, h, stride) : decodeMasked(pixels, h, stride);
     return out;
 }
 

@@ -503,13 +503,16 @@ void writeJpeg2000(const QImage& source, const WriteOptions& options, ImageForma
     opj_cparameters_t params;
     opj_set_default_encoder_parameters(&params);
     params.tcp_numlayers = 1;
-    params.cp_disto_alloc = 1;
-    if (options.jpeg2000.lossless) {
-        params.irreversible = 0;
-        params.tcp_rates[0] = 0; // no rate limit: lossless
+    if (options.jpeg2000.quality >= 100) {
+        params.irreversible = 0; // the reversible 5/3 wavelet, every bit kept: lossless
+        params.cp_disto_alloc = 1;
+        params.tcp_rates[0] = 0;
     } else {
+        // Quality names a fidelity, not a size: the encoder keeps code-block passes until the
+        // layer reaches the target signal-to-noise ratio.
         params.irreversible = 1;
-        params.tcp_rates[0] = float(std::max(1.0, options.jpeg2000.compressionRatio));
+        params.cp_fixed_quality = 1;
+        params.tcp_distoratio[0] = float(jpeg2000TargetPsnr(options.jpeg2000.quality));
     }
     params.tcp_mct = numcomps == 3 ? 1 : 0;
     // Each resolution level halves the image; small images allow fewer levels.

@@ -1,6 +1,6 @@
 // JPEG through libjpeg-turbo. Reads baseline and progressive files in greyscale, YCbCr/RGB
-// and CMYK/YCCK; writes 24-bit colour or 8-bit greyscale with a JFIF header carrying the
-// resolution.
+// and CMYK/YCCK, turned upright by their EXIF orientation; writes 24-bit colour or 8-bit
+// greyscale with a JFIF header carrying the resolution and no orientation (always upright).
 //
 // libjpeg reports errors by calling error_exit, which here longjmps back to the function that
 // called setjmp. The functions holding a setjmp frame keep every C++ object in a context
@@ -9,7 +9,9 @@
 
 #include "CodecList.h"
 
+#include "../ExifOrientation.h"
 #include "../ImageLimits.h"
+#include "../Orientation.h"
 
 #include <csetjmp>
 #include <cstdio>
@@ -90,6 +92,7 @@ struct ReadContext {
     jpeg_progress_mgr progress;
     bool created = false;
     LoadedImage out;
+    int orientation = 0; // EXIF Orientation, 0 when the file has none
     std::vector<std::uint8_t> cmykRow;
 
     ~ReadContext()
@@ -128,7 +131,11 @@ bool decodeJpeg(ReadContext& ctx, ByteView data)
     ctx.progress.progress_monitor = progressMonitor;
     cinfo->progress = &ctx.progress;
     jpeg_mem_src(cinfo, data.data(), static_cast<unsigned long>(data.size()));
+    jpeg_save_markers(cinfo, JPEG_APP0 + 1, 0xffff); // EXIF, for the orientation
     jpeg_read_header(cinfo, TRUE);
+    for (jpeg_saved_marker_ptr m = cinfo->marker_list; m && !ctx.orientation; m = m->next)
+        if (m->marker == JPEG_APP0 + 1)
+            ctx.orientation = exifOrientationOfApp1(ByteView(m->data, m->data_length));
     checkDimensions(cinfo->image_width, cinfo->image_height);
 
     QImage::Format format = QImage::Format_BGR888;
@@ -180,8 +187,20 @@ LoadedImage readJpeg(ByteView data)
     ReadContext ctx;
     initErrors(ctx.err);
     ctx.cinfo.err = &ctx.err.mgr;
-    if (!decodeJpeg(ctx, data))
+    if (!decodeJpeg(ctx, data)) {
+        // This libjpeg decodes 8-bit baseline, extended and progressive JPEG only.
+        const int code = ctx.err.mgr.msg_code;
+        if (code == JERR_BAD_PRECISION)
+            throw ImageError(std::to_string(ctx.err.mgr.msg_parm.i[0]) + "-bit JPEG is not supported");
+        if (code == JERR_SOF_UNSUPPORTED) {
+            const int sof = ctx.err.mgr.msg_parm.i[0];
+            throw ImageError((sof & 3) == 3 ? std::string("lossless JPEG is not supported")
+                                            : std::string("this kind of JPEG is not supported (") + ctx.err.message + ")");
+        }
         throw ImageError(ctx.err.message[0] ? ctx.err.message : "invalid JPEG data");
+    }
+    // Cameras and phones store the picture as the sensor saw it and say in EXIF how to turn it.
+    orientUpright(ctx.out, ctx.orientation);
     return std::move(ctx.out);
 }
 

@@ -1,11 +1,13 @@
 // Photoshop documents (PSD, version 1): the merged image stored after the layers, raw or
 // PackBits-compressed, in bitmap, greyscale, indexed, RGB (a fourth channel is alpha) or CMYK
-// mode, at 1 (bitmap), 8 or 16 bits per channel. The resolution comes from the
-// ResolutionInfo image resource. Large documents (PSB, version 2) are refused. Read only.
+// mode, at 1 (bitmap), 8, 16 or 32 (linear-light floating point) bits per channel. The
+// resolution comes from the ResolutionInfo image resource. Large documents (PSB, version 2)
+// are refused. Read only.
 
 #include "CodecList.h"
 
 #include "../ImageLimits.h"
+#include "../LinearLight.h"
 
 #include <algorithm>
 #include <cstring>
@@ -54,6 +56,20 @@ Resolution readResolution(ByteView resources)
     return {};
 }
 
+/// A 32-bit channel value (big-endian IEEE float, 0 to 1) as 8 bits. Photoshop keeps 32-bit
+/// documents in linear light: colour channels are encoded for display, alpha is scaled.
+std::uint8_t floatTo8(const std::uint8_t* p, bool colour)
+{
+    const std::uint32_t bits = std::uint32_t(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3];
+    float f;
+    std::memcpy(&f, &bits, 4);
+    if (colour)
+        return linearToSrgb8(f);
+    if (!(f > 0)) // also NaN
+        return 0;
+    return f >= 1 ? 255 : std::uint8_t(f * 255 + 0.5f);
+}
+
 /// Expands one PackBits row into exactly `out.size()` bytes.
 void unpackRow(ByteView in, std::span<std::uint8_t> out)
 {
@@ -98,7 +114,7 @@ LoadedImage readPsd(ByteView data)
     if (channels < 1 || channels > 56)
         throw ImageError("invalid channel count " + std::to_string(channels));
     checkDimensions(width, height);
-    if (!(depth == 8 || depth == 16 || (depth == 1 && mode == kBitmap)))
+    if (!(depth == 8 || depth == 16 || depth == 32 || (depth == 1 && mode == kBitmap)))
         throw ImageError("unsupported bit depth " + std::to_string(depth));
     int needed = 0; // channels the merged image uses
     switch (mode) {
@@ -163,6 +179,12 @@ LoadedImage readPsd(ByteView data)
                 src = row;
             }
             std::uint8_t* dst = planes.data() + (c * rows + y) * std::size_t(width);
+            if (depth == 32) {
+                const bool colourChannel = !(mode == kRgb && c == 3);
+                for (std::size_t x = 0; x < std::size_t(width); ++x)
+                    dst[x] = floatTo8(src.data() + 4 * x, colourChannel);
+                continue;
+            }
             for (std::size_t x = 0; x < std::size_t(width); ++x)
                 dst[x] = depth == 1 ? std::uint8_t((src[x / 8] >> (7 - x % 8)) & 1)
                                     : src[x * std::size_t(depth / 8)]; // 16 bits: the high byte

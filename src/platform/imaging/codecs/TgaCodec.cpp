@@ -1,6 +1,6 @@
 // Truevision Targa: colour-mapped (8-bit indices, 15/16/24/32-bit palette entries), true
-// colour (15/16/24/32 bits, 32 with alpha when the descriptor says so) and 8-bit grey, raw or
-// run-length encoded, with any of the four origins. Targa has no signature: files are read by
+// colour (15/16/24/32 bits, 32 with alpha when the descriptor says so) and 8-bit grey or
+// 16-bit grey with alpha, raw or run-length encoded, with any of the four origins. Targa has no signature: files are read by
 // extension. Writing produces 24-bit true colour or colour-mapped 8-bit, raw or RLE, with the
 // bottom-left origin and the 2.0 footer. Targa records no resolution.
 
@@ -47,6 +47,23 @@ QRgb colourOf(const std::uint8_t* p, int bits)
     return qRgba(p[2], p[1], p[0], p[3]);
 }
 
+/// The extension area's attributes type: 0 no alpha, 1 and 2 undefined data to ignore or
+/// keep, 3 alpha, 4 premultiplied alpha; -1 when the file has no 2.0 footer or extension area.
+int attributesType(ByteView data)
+{
+    constexpr std::size_t kFooter = 26, kExtensionSize = 495, kAttributesAt = 494;
+    if (data.size() < kFooter + 18
+        || std::memcmp(data.data() + data.size() - 18, kFooterSignature, sizeof kFooterSignature) != 0)
+        return -1;
+    const std::uint8_t* f = data.data() + data.size() - kFooter;
+    const std::size_t offset = f[0] | f[1] << 8 | f[2] << 16 | std::size_t(f[3]) << 24;
+    if (offset < 18 || offset > data.size() - kFooter || data.size() - kFooter - offset < kExtensionSize)
+        return -1;
+    if ((data[offset] | data[offset + 1] << 8) != int(kExtensionSize))
+        return -1;
+    return data[offset + kAttributesAt];
+}
+
 TgaHeader readHeader(ByteReader& r)
 {
     TgaHeader h;
@@ -75,8 +92,9 @@ TgaHeader readHeader(ByteReader& r)
     if (h.colourMapType == 1 && h.mapEntryBits != 15 && h.mapEntryBits != 16 && h.mapEntryBits != 24
         && h.mapEntryBits != 32)
         throw ImageError("unsupported colour map entry size " + std::to_string(h.mapEntryBits));
-    const bool depthOk = base == 2 ? (h.pixelBits == 15 || h.pixelBits == 16 || h.pixelBits == 24 || h.pixelBits == 32)
-                                   : h.pixelBits == 8;
+    const bool depthOk = base == 2   ? (h.pixelBits == 15 || h.pixelBits == 16 || h.pixelBits == 24 || h.pixelBits == 32)
+                         : base == 3 ? (h.pixelBits == 8 || h.pixelBits == 16)
+                                     : h.pixelBits == 8;
     if (!depthOk)
         throw ImageError("unsupported pixel depth " + std::to_string(h.pixelBits));
     checkDimensions(h.width, h.height);
@@ -114,10 +132,17 @@ LoadedImage readTga(ByteView data)
     if (r.remaining() < minData)
         throw ImageError("truncated pixel data");
 
-    const bool alpha = base == 2 && h.pixelBits == 32 && h.alphaBits >= 8;
+    // The descriptor's attribute bits say whether the fourth byte (or the grey sample's
+    // second byte) is alpha; with none declared it is padding and the picture is opaque.
+    // A 2.0 footer's extension area may say the same bits hold no alpha after all.
+    const int attributes = attributesType(data);
+    const bool declared = h.alphaBits >= 8 && attributes != 0 && attributes != 1 && attributes != 2;
+    const bool alpha = declared && ((base == 2 && h.pixelBits == 32) || (base == 3 && h.pixelBits == 16));
+    const bool premultiplied = alpha && attributes == 4;
     LoadedImage out;
-    QImage::Format format = base == 2 ? (alpha ? QImage::Format_ARGB32 : QImage::Format_BGR888)
-                                      : QImage::Format_Indexed8;
+    QImage::Format format = alpha       ? QImage::Format_ARGB32
+                            : base == 2 ? QImage::Format_BGR888
+                                        : QImage::Format_Indexed8;
     out.image = allocateImage(h.width, h.height, format);
     if (base == 1)
         out.image.setColorTable(palette);
@@ -130,10 +155,15 @@ LoadedImage readTga(ByteView data)
         const int y = int(h.topDown ? row : std::size_t(h.height) - 1 - row);
         const std::size_t x = h.rightToLeft ? w - 1 - col : col;
         std::uint8_t* dst = out.image.scanLine(y);
-        if (base != 2) {
-            dst[x] = p[0];
-        } else if (alpha) {
-            reinterpret_cast<QRgb*>(dst)[x] = colourOf(p, 32);
+        if (alpha) {
+            QRgb c = base == 3 ? qRgba(p[0], p[0], p[0], p[1]) : colourOf(p, 32);
+            const int a = qAlpha(c);
+            if (premultiplied && a != 0 && a != 255)
+                c = qRgba(std::min(255, (qRed(c) * 255 + a / 2) / a), std::min(255, (qGreen(c) * 255 + a / 2) / a),
+                          std::min(255, (qBlue(c) * 255 + a / 2) / a), a);
+            reinterpret_cast<QRgb*>(dst)[x] = c;
+        } else if (base != 2) {
+            dst[x] = p[0]; // palette index, or grey (the second byte of 16-bit grey is not alpha)
         } else if (h.pixelBits == 24 || h.pixelBits == 32) {
             dst[3 * x] = p[0];
             dst[3 * x + 1] = p[1];
