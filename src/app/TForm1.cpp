@@ -330,6 +330,9 @@ void TForm1::ControlTimerTimer()
                                                project.selected(), loops_->running());
     mnuOpen->setEnabled(s.open);
     mnuOpenDVD->setEnabled(s.open);
+    // The camera windows are modal and add to the strip: not from inside a running loop.
+    mnuCapture->setEnabled(s.open);
+    mnuMotionDetector->setEnabled(s.open);
     btRemove->setEnabled(s.remove);
     for (QWidget* w : {static_cast<QWidget*>(btRemoveAll), static_cast<QWidget*>(btPrint), static_cast<QWidget*>(btSave)})
         w->setEnabled(s.frames);
@@ -418,7 +421,7 @@ void TForm1::Print()
 
 void TForm1::Capture1Click()
 {
-    if (!env_.makeCamera)
+    if (!env_.makeCamera || loops_->running())
         return;
     fw::capture::TVideoCapForm::Services services;
     services.prompts = env_.prompts;
@@ -432,7 +435,7 @@ void TForm1::Capture1Click()
 
 void TForm1::MotionDetector1Click()
 {
-    if (!env_.makeCamera)
+    if (!env_.makeCamera || loops_->running())
         return;
     fw::capture::TMotionDetForm::Services services;
     services.prompts = env_.prompts;
