@@ -38,6 +38,10 @@ namespace fw::capture {
 class DateTimeTexts;
 class MovieRecorder;
 
+/// What Stop says when the encoder fell behind and `skipped` camera frames were left out of
+/// the movie at `path`.
+QString movieSkipNote(const QString& path, std::int64_t skipped);
+
 /// The camera window ("Video capture"): the live picture of a camera, single captures into the
 /// frame strip with an optional date/time stamp, single saves into an output folder named
 /// after the date and time, Freeze, the repetitive operation (a capture or save every
@@ -194,6 +198,7 @@ private:
     std::vector<media::CameraDevice> devices_; ///< the devices behind ComboBox2's entries
     bool live_ = false;
     std::unique_ptr<MovieRecorder> recorder_;
+    QString recorderPath_; ///< the movie being recorded
     std::unique_ptr<media::AudioInput> audio_;
 };
 

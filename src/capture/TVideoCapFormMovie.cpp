@@ -21,6 +21,14 @@ namespace fw::capture {
 
 bool TVideoCapForm::recording() const { return recorder_ != nullptr; }
 
+QString movieSkipNote(const QString& path, std::int64_t skipped)
+{
+    return QStringLiteral("%1: %2 camera frames were left out because the encoder could not keep up; the frame "
+                          "before each gap is shown longer. Motion JPEG keeps up at large sizes.")
+        .arg(path)
+        .arg(skipped);
+}
+
 void TVideoCapForm::btCompressClick()
 {
     CompressionDialog dialog(movieCodec, this);
@@ -59,6 +67,7 @@ void TVideoCapForm::btRecordClick()
         }
     }
     recorder_ = std::make_unique<MovieRecorder>();
+    recorderPath_ = path;
     recorder_->failed = [this](const QString& error) {
         QMetaObject::invokeMethod(this, [this, error] { recordingFailed(error); }, Qt::QueuedConnection);
     };
@@ -96,6 +105,8 @@ void TVideoCapForm::stopRecording()
     audio_.reset();
     QString error;
     const bool ok = recorder_->stop(camera_->clockNow(), error);
+    const std::int64_t skipped = recorder_->framesSkipped();
+    const QString path = recorderPath_;
     recorder_.reset();
     btRecord->setText(QStringLiteral("Record"));
     LED1->setBlinking(false);
@@ -104,6 +115,10 @@ void TVideoCapForm::stopRecording()
     releaseCamera();
     if (!ok)
         services_.prompts->error(this, error);
+    else if (skipped > 0)
+        // The movie still keeps time (the picture before them is shown longer), but the user
+        // learns that the chosen compression could not keep up.
+        services_.prompts->warn(this, movieSkipNote(path, skipped));
 }
 
 void TVideoCapForm::recordingFailed(const QString&)

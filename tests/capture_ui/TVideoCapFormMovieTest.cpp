@@ -11,6 +11,7 @@
 #include <QMediaDevices>
 #include <QAudioDevice>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSpinBox>
 
 #include <QTest>
@@ -211,4 +212,37 @@ TEST(TVideoCapFormMovie, AFullDiskEndsTheRecordingWithAnErrorAndAReadableFile)
     const StreamProbe probe = probeStream(path, QStringLiteral("v"), true);
     ASSERT_TRUE(probe.ok) << "what was written stays readable: " << probe.error.toStdString();
     EXPECT_GE(probe.packets, 3);
+}
+
+TEST(TVideoCapFormMovie, FramesTheEncoderCannotTakeAreLeftOutAndReportedAtStop)
+{
+    // 300 frames 100 ms apart on the camera's clock, made in one go: Microsoft Video 1 takes
+    // far longer for each than the camera needs, so once the writer's queues are full the
+    // rest are left out.
+    CameraWindowFixture f(PatternCamera::singleDevice(CameraWindowFixture::script({640, 480})));
+    auto& w = *f.window;
+    f.camera->setClock([&f] { return f.clockUs += 100'000; });
+    w.DirectoryEdit1->setText(f.dir.root());
+    w.movieCodec = fw::media::AviCodec::Msvc;
+    w.FrameEdit->setValue(10);
+    w.btRecord->click();
+    ASSERT_TRUE(w.recording());
+    ASSERT_EQ(f.camera->deliver(300), 300);
+    w.btRecord->click();
+    expectIdle(w);
+    const QString path = f.path(QStringLiteral("Capture.avi"));
+    const QStringList warnings = f.prompts.texts(QStringLiteral("warn"));
+    ASSERT_EQ(warnings.size(), 1);
+    const QRegularExpression note(QStringLiteral("^(.*): (\\d+) camera frames were left out because the encoder could not keep up"));
+    const QRegularExpressionMatch m = note.match(warnings[0]);
+    ASSERT_TRUE(m.hasMatch()) << warnings[0].toStdString();
+    EXPECT_EQ(m.captured(1), path);
+    RecordProperty("framesLeftOut", m.captured(2).toInt());
+    EXPECT_GT(m.captured(2).toInt(), 0);
+    EXPECT_LT(m.captured(2).toInt(), 300);
+    EXPECT_TRUE(f.prompts.texts(QStringLiteral("error")).isEmpty());
+    const StreamProbe probe = probeStream(path, QStringLiteral("v"), true);
+    ASSERT_TRUE(probe.ok) << probe.error.toStdString();
+    EXPECT_EQ(probe.codecTag, QStringLiteral("msvc"));
+    EXPECT_NEAR(probe.duration, 30.0, 0.25) << "the movie still keeps time";
 }
