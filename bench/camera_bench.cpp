@@ -100,7 +100,7 @@ public:
     void error(QWidget*, const QString& t) override { std::fprintf(stderr, "%s\n", qPrintable(t)); }
     bool confirm(QWidget*, const QString&) override { return true; }
     ui::FileChoice openFile(QWidget*, const QString&, const QString&, const QStringList&, int) override { return {}; }
-    ui::FileChoice saveFile(QWidget*, const QString&, const QString&, const QStringList&, int) override { return {}; }
+    ui::FileChoice saveFile(QWidget*, const QString&, const QString&, const QStringList&, int, const QString&) override { return {}; }
     ui::FileChoice saveImage(QWidget*, const QString&, const QString&, const QStringList&, int, const QImage&,
                              imaging::WriteOptions&) override
     {

@@ -11,6 +11,8 @@
 #include "capture/TVideoCapForm.h"
 #include "capture/TfDVD.h"
 #include "capture/TwmvForm.h"
+#include "tools/TAVIexportForm.h"
+#include "tools/TSplitForm.h"
 #include "editor/EditorPage.h"
 #include "gif/GifAnimatorPage.h"
 #include "tools/TForm22.h"
@@ -191,6 +193,11 @@ void TForm1::buildMenu()
     mnuCapture = capture->addAction(QStringLiteral("Capture..."), this, &TForm1::Capture1Click);
     mnuMotionDetector = capture->addAction(QStringLiteral("Motion Detector"), this, &TForm1::MotionDetector1Click);
     QMenu* tools = menuBar()->addMenu(QStringLiteral("&Tools"));
+    mnuExportAvi = tools->addAction(QStringLiteral("Create AVI file from a series of image files"), this,
+                                    &TForm1::ExportAVIfromanimagesequence1Click);
+    mnuSplitAvi = tools->addAction(QStringLiteral("Split AVI file into audio and video files"), this,
+                                   &TForm1::SplitAVIfileintoaudioandvideofiles1Click);
+    tools->addSeparator();
     mnuOptions = tools->addAction(QStringLiteral("Options..."), this, &TForm1::Options1Click);
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
     mnuContent = help->addAction(QStringLiteral("Content"), QKeySequence::HelpContents, this, &TForm1::Content1Click);
@@ -449,6 +456,18 @@ void TForm1::Options1Click()
 {
     TfOptions options(&Resolution, this);
     options.exec();
+}
+
+void TForm1::ExportAVIfromanimagesequence1Click()
+{
+    TAVIexportForm form(env_.prompts, this);
+    form.exec();
+}
+
+void TForm1::SplitAVIfileintoaudioandvideofiles1Click()
+{
+    TSplitForm form(env_.prompts, this);
+    form.exec();
 }
 
 void TForm1::About1Click()

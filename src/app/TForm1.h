@@ -83,6 +83,8 @@ public:
     void Capture1Click();
     void MotionDetector1Click();
     void Options1Click();
+    void ExportAVIfromanimagesequence1Click();
+    void SplitAVIfileintoaudioandvideofiles1Click();
     void About1Click();
     void Content1Click();
     void Emailus1Click();
@@ -131,6 +133,8 @@ public:
     QAction* mnuExit;
     QAction* mnuCapture;
     QAction* mnuMotionDetector;
+    QAction* mnuExportAvi;
+    QAction* mnuSplitAvi;
     QAction* mnuOptions;
     QAction* mnuContent;
     QAction* mnuEmail;

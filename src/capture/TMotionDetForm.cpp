@@ -265,7 +265,7 @@ void TMotionDetForm::FilenameEdit1Browse()
 {
     const QString start = FilenameEdit1->text().isEmpty() ? services_.documentsFolder : FilenameEdit1->text();
     const ui::FileChoice choice = services_.prompts->saveFile(this, QStringLiteral("Output file"), start,
-                                                              {QStringLiteral("AVI files (*.avi)")}, 0);
+                                                              {QStringLiteral("AVI files (*.avi)")}, 0, QStringLiteral("avi"));
     if (choice.accepted()) {
         FilenameEdit1->setText(choice.path);
         FilenameEdit1->setToolTip(choice.path);

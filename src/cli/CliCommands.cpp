@@ -14,13 +14,23 @@ const char kUsage[] =
     "  edit IN OUT OPERATION [--dpi N]          apply one editing operation (see 'edit --help')\n"
     "  grab VIDEO --in T --out T --every D [--frames] [--format EXT] [--dir DIR] [--dpi N]\n"
     "                                           save frames of a video from IN to OUT, one every D\n"
+    "  avi OUT (DIR [--mask P] | FILE...) [--rate R] [--size WxH] [--background RRGGBB] [--codec NAME]\n"
+    "                                           make an AVI file from a series of images\n"
+    "  split IN --video OUT.avi [--audio OUT.wav]\n"
+    "                                           copy an AVI file's video and sound into two files\n"
     "  motion INPUT --out FILE.avi [--fps N] [--width W --height H] [--csv FILE]\n"
     "  motion --camera DEVICE --out FILE.avi [...] [--seconds S]\n"
     "                                           record only while the picture changes\n";
 
 } // namespace
 
-int runCli(const QStringList& args, QTextStream& out, QTextStream& err, CommandRunner grab, CommandRunner motion)
+bool isMediaCommand(const QString& command)
+{
+    return command == QLatin1String("grab") || command == QLatin1String("avi") || command == QLatin1String("split")
+           || command == QLatin1String("motion");
+}
+
+int runCli(const QStringList& args, QTextStream& out, QTextStream& err, MediaCommandRunner media)
 {
     if (args.isEmpty() || args.first() == QLatin1String("--help") || args.first() == QLatin1String("-h")) {
         (args.isEmpty() ? err : out) << kUsage;
@@ -32,10 +42,8 @@ int runCli(const QStringList& args, QTextStream& out, QTextStream& err, CommandR
         return runConvert(rest, out, err);
     if (command == QLatin1String("edit"))
         return runEdit(rest, out, err);
-    if (command == QLatin1String("grab"))
-        return grab(rest, out, err);
-    if (command == QLatin1String("motion"))
-        return motion(rest, out, err);
+    if (isMediaCommand(command))
+        return media(command, rest, out, err);
     err << "framewell-cli: unknown command \"" << command << "\"\n" << kUsage;
     return kExitUsage;
 }

@@ -13,10 +13,11 @@
 
 namespace {
 
-/// Replaces this process by the video tool `name` beside the executable, with the same arguments.
-int startTool(const char* name, const QStringList& args, QTextStream& out, QTextStream& err)
+/// Replaces this process by the video tool of `command` beside the executable, with the same
+/// arguments.
+int startMediaTool(const QString& command, const QStringList& args, QTextStream& out, QTextStream& err)
 {
-    const QString tool = QDir(QCoreApplication::applicationDirPath()).filePath(QString::fromLatin1(name));
+    const QString tool = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("framewell-cli-") + command);
     std::vector<QByteArray> bytes{QFile::encodeName(tool)};
     for (const QString& a : args)
         bytes.push_back(a.toLocal8Bit());
@@ -27,18 +28,8 @@ int startTool(const char* name, const QStringList& args, QTextStream& out, QText
     out.flush();
     err.flush();
     execv(argv[0], argv.data());
-    err << "framewell-cli: cannot start " << QDir::toNativeSeparators(tool) << ": " << std::strerror(errno) << "\n";
+    err << "framewell-cli: " << command << ": cannot start " << QDir::toNativeSeparators(tool) << ": " << std::strerror(errno) << "\n";
     return fw::cli::kExitFailure;
-}
-
-int startGrabTool(const QStringList& args, QTextStream& out, QTextStream& err)
-{
-    return startTool("framewell-cli-grab", args, out, err);
-}
-
-int startMotionTool(const QStringList& args, QTextStream& out, QTextStream& err)
-{
-    return startTool("framewell-cli-motion", args, out, err);
 }
 
 } // namespace
@@ -52,5 +43,5 @@ int main(int argc, char* argv[])
     QTextStream err(stderr);
     QStringList args = QCoreApplication::arguments();
     args.removeFirst();
-    return fw::cli::runCli(args, out, err, startGrabTool, startMotionTool);
+    return fw::cli::runCli(args, out, err, startMediaTool);
 }

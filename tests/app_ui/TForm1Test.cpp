@@ -24,6 +24,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -743,4 +744,31 @@ TEST(TForm1, TheStripShowsEachFramesThumbnailAndCaption)
     EXPECT_NE(captions[1], captions[2]);
     if (const QString dir = qEnvironmentVariable("FW_SCREENSHOT_DIR"); !dir.isEmpty())
         w.grab().toImage().save(dir + QStringLiteral("/main-window.png"));
+}
+
+TEST(TForm1, ToolsMenuOpensTheTwoFileToolsModally)
+{
+    MainWindowFixture f;
+    TForm1& w = *f.window;
+    const QMenu* tools = w.mnuOptions->associatedObjects().isEmpty() ? nullptr : qobject_cast<QMenu*>(w.mnuOptions->associatedObjects().first());
+    ASSERT_NE(tools, nullptr);
+    QStringList items;
+    for (const QAction* a : tools->actions())
+        items << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    EXPECT_EQ(items, (QStringList{QStringLiteral("Create AVI file from a series of image files"),
+                                  QStringLiteral("Split AVI file into audio and video files"), QStringLiteral("-"), QStringLiteral("Options...")}));
+    const auto dialogsBefore = w.findChildren<QDialog*>().size();
+    for (QAction* item : {w.mnuExportAvi, w.mnuSplitAvi}) {
+        QString title;
+        QTimer::singleShot(0, [&] {
+            QWidget* dialog = QApplication::activeModalWidget();
+            ASSERT_NE(dialog, nullptr);
+            title = dialog->windowTitle();
+            dialog->close();
+        });
+        item->trigger();
+        EXPECT_EQ(title, item->text());
+        // Destroyed when closed.
+        EXPECT_EQ(w.findChildren<QDialog*>().size(), dialogsBefore);
+    }
 }

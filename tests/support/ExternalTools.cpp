@@ -21,7 +21,8 @@ ToolResult runTool(const QString& program, const QStringList& args, int timeoutM
         return result;
     }
     result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    result.out = QString::fromLocal8Bit(process.readAllStandardOutput());
+    result.bytes = process.readAllStandardOutput();
+    result.out = QString::fromLocal8Bit(result.bytes);
     result.err = QString::fromLocal8Bit(process.readAllStandardError());
     return result;
 }

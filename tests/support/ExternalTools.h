@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -9,6 +10,7 @@ struct ToolResult {
     int exitCode = -1;
     QString out;
     QString err;
+    QByteArray bytes; ///< standard output as it came (for binary output)
     bool ok() const { return exitCode == 0; }
 };
 

@@ -118,6 +118,28 @@ bool makeFixture(const QString& name, const QString& out, QString& error)
         QFile f(out);
         return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
     }
+    if (name == QLatin1String("pcm.avi"))
+        return runFfmpeg(pattern(4, true) + args({"-c:v", "mpeg4", "-g", "12", "-q:v", "4", "-c:a", "pcm_s16le", "-f", "avi"}), out, error);
+    if (name == QLatin1String("ac3.avi"))
+        return runFfmpeg(pattern(4, true) + args({"-c:v", "mpeg4", "-g", "12", "-q:v", "4", "-c:a", "ac3", "-b:a", "96k", "-f", "avi"}), out, error);
+    if (name == QLatin1String("vbrmp3.avi"))
+        return runFfmpeg(pattern(4, true) + args({"-c:v", "mpeg4", "-g", "12", "-q:v", "4", "-c:a", "libmp3lame", "-q:a", "5", "-f", "avi"}), out, error);
+    if (name == QLatin1String("twoaudio.avi"))
+        return runFfmpeg(pattern(4, true) + args({"-f", "lavfi", "-i", "sine=frequency=880:sample_rate=22050:duration=4", "-map", "0:v", "-map", "1:a",
+                                                  "-map", "2:a", "-c:v", "mpeg4", "-q:v", "4", "-c:a:0", "pcm_s16le", "-c:a:1", "libmp3lame", "-f", "avi"}),
+                         out, error);
+    if (name == QLatin1String("audioonly.avi"))
+        return runFfmpeg(args({"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=2", "-c:a", "pcm_s16le", "-f", "avi"}), out, error);
+    if (name == QLatin1String("long.avi"))
+        return runFfmpeg(QStringList{QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("testsrc2=size=64x48:rate=8:duration=12.5"),
+                                     QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                                     QStringLiteral("sine=frequency=440:sample_rate=8000:duration=12.5")}
+                             + args({"-c:v", "mpeg4", "-q:v", "8", "-c:a", "pcm_u8", "-f", "avi"}),
+                         out, error);
+    if (name == QLatin1String("mp4renamed.avi")) {
+        const QString mp4 = mediaFixture(QStringLiteral("bframes.mp4"), &error);
+        return !mp4.isEmpty() && QFile::copy(mp4, out);
+    }
     if (name == QLatin1String("truncated.avi")) {
         const QString whole = mediaFixture(QStringLiteral("clip.avi"), &error);
         if (whole.isEmpty())

@@ -24,6 +24,11 @@ namespace fw::test {
 ///   "mjpeg-damaged.avi" mjpeg.avi with bytes overwritten in every fifth picture
 ///   "still-box.avi"  FFV1 (lossless), 320x240 at 10 frames a second, 20 s of a still grey
 ///                    scene with a white box shown from 8 s to 10 s
+///   "pcm.avi", "ac3.avi", "vbrmp3.avi"  clip.avi's picture with 16-bit PCM, AC-3 or VBR MP3 sound
+///   "twoaudio.avi"   MPEG-4 with two sound streams: 16-bit PCM, then MP3 at 22050 Hz
+///   "audioonly.avi"  an AVI with PCM sound and no video stream, 2 s
+///   "long.avi"       MPEG-4 64x48 at 8 frames a second + 8-bit PCM, 12.5 s (100 frames)
+///   "mp4renamed.avi" bframes.mp4 under an AVI name
 ///   "truncated.avi"  clip.avi cut off at 60 % of its bytes
 ///   "notvideo.avi"   a text file
 ///   "clip.wmv"       Windows Media Video 8 (wmv2) + WMA (wmav2) in ASF, 4 s

@@ -33,14 +33,14 @@ bool ScriptedPrompts::confirm(QWidget*, const QString& text)
 ui::FileChoice ScriptedPrompts::openFile(QWidget*, const QString& title, const QString& directory,
                                          const QStringList& filters, int selectedFilter)
 {
-    opened({QStringLiteral("openFile"), title, filters, directory, selectedFilter});
+    opened({QStringLiteral("openFile"), title, filters, directory, selectedFilter, {}});
     return fileAnswers.isEmpty() ? ui::FileChoice{} : fileAnswers.dequeue();
 }
 
 ui::FileChoice ScriptedPrompts::saveFile(QWidget*, const QString& title, const QString& proposedPath,
-                                         const QStringList& filters, int selectedFilter)
+                                         const QStringList& filters, int selectedFilter, const QString& defaultSuffix)
 {
-    opened({QStringLiteral("saveFile"), title, filters, proposedPath, selectedFilter});
+    opened({QStringLiteral("saveFile"), title, filters, proposedPath, selectedFilter, defaultSuffix});
     return fileAnswers.isEmpty() ? ui::FileChoice{} : fileAnswers.dequeue();
 }
 
@@ -48,7 +48,7 @@ ui::FileChoice ScriptedPrompts::saveImage(QWidget*, const QString& title, const 
                                           const QStringList& filters, int selectedFilter, const QImage& preview,
                                           imaging::WriteOptions& options)
 {
-    opened({QStringLiteral("saveImage"), title, filters, proposedPath, selectedFilter});
+    opened({QStringLiteral("saveImage"), title, filters, proposedPath, selectedFilter, {}});
     lastSavePreview = preview;
     if (fileAnswers.isEmpty())
         return {};
@@ -65,7 +65,7 @@ QColor ScriptedPrompts::chooseColor(QWidget*, const QColor&)
 
 QString ScriptedPrompts::chooseFolder(QWidget*, const QString& title, const QString& directory)
 {
-    opened({QStringLiteral("folder"), title, {}, directory, 0});
+    opened({QStringLiteral("folder"), title, {}, directory, 0, {}});
     return folderAnswers.isEmpty() ? QString() : folderAnswers.dequeue();
 }
 

@@ -20,6 +20,7 @@ public:
         QStringList filters;
         QString proposed; ///< the proposed path or start folder of a file dialog
         int selectedFilter = 0;
+        QString defaultSuffix; ///< of a save dialog
     };
 
     QList<Shown> shown;
@@ -43,7 +44,7 @@ public:
     ui::FileChoice openFile(QWidget*, const QString& title, const QString& directory, const QStringList& filters,
                             int selectedFilter) override;
     ui::FileChoice saveFile(QWidget*, const QString& title, const QString& proposedPath, const QStringList& filters,
-                            int selectedFilter) override;
+                            int selectedFilter, const QString& defaultSuffix) override;
     ui::FileChoice saveImage(QWidget*, const QString& title, const QString& proposedPath, const QStringList& filters,
                              int selectedFilter, const QImage& preview, imaging::WriteOptions& options) override;
     QColor chooseColor(QWidget*, const QColor& initial) override;
@@ -55,7 +56,7 @@ public:
     QString chooseFolder(QWidget*, const QString& title, const QString& directory) override;
 
 private:
-    void record(const QString& kind, const QString& text) { opened({kind, text, {}, {}, 0}); }
+    void record(const QString& kind, const QString& text) { opened({kind, text, {}, {}, 0, {}}); }
     /// Records a prompt and runs whileOpen for it.
     void opened(const Shown& prompt);
     bool inWhileOpen_ = false;

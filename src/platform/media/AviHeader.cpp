@@ -3,8 +3,8 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cstring>
-#include <optional>
 
 namespace fw::media {
 
@@ -12,15 +12,9 @@ namespace {
 
 /// Chunks visited before giving up, so a damaged file full of tiny chunks cannot hold us.
 constexpr int kMaxChunks = 100000;
-/// Offset of dwLength in the stream header (fccType, fccHandler, dwFlags, wPriority,
-/// wLanguage, dwInitialFrames, dwScale, dwRate, dwStart come first).
-constexpr int kStrhLengthOffset = 32;
-
-struct Chunk {
-    char id[4];
-    std::uint32_t size = 0;
-    qint64 data = 0; ///< offset of the chunk's data
-};
+/// Bytes of the stream header we need: fccType, fccHandler, dwFlags, wPriority, wLanguage,
+/// dwInitialFrames, dwScale, dwRate, dwStart, dwLength.
+constexpr int kStrhNeeded = 36;
 
 std::uint32_t le32(const char* p)
 {
@@ -33,65 +27,128 @@ bool readAt(QIODevice& device, qint64 offset, char* out, qint64 length)
     return device.seek(offset) && device.read(out, length) == length;
 }
 
-/// Walks the chunks of the list spanning [begin, end) and returns the first 'vids' stream
-/// length found in `hdrl` / `strl` lists; `budget` counts down the chunks visited.
-std::optional<std::uint32_t> walk(QIODevice& device, qint64 begin, qint64 end, int depth, int& budget)
+/// Walks the chunks of [begin, end) in order: `visit(id, dataOffset, dataEnd)` sees each one
+/// (dataEnd clamped to `end`) and returns false to stop. Returns false when the data ran out
+/// or the chunk budget did.
+template <typename Visit>
+bool eachChunk(QIODevice& device, qint64 begin, qint64 end, int& budget, Visit visit)
 {
     qint64 at = begin;
     while (at + 8 <= end) {
         if (--budget < 0)
-            return std::nullopt;
+            return false;
         char header[8];
         if (!readAt(device, at, header, 8))
-            return std::nullopt;
-        Chunk c;
-        std::memcpy(c.id, header, 4);
-        c.size = le32(header + 4);
-        c.data = at + 8;
-        const qint64 chunkEnd = std::min<qint64>(c.data + qint64(c.size), end);
-        if (std::memcmp(c.id, "LIST", 4) == 0 && c.size >= 4 && depth < 3) {
-            char type[4];
-            if (!readAt(device, c.data, type, 4))
-                return std::nullopt;
-            if (std::memcmp(type, "movi", 4) == 0)
-                return std::nullopt; // the headers come before the data; none named a video stream
-            if (std::memcmp(type, "hdrl", 4) == 0 || std::memcmp(type, "strl", 4) == 0) {
-                if (auto found = walk(device, c.data + 4, chunkEnd, depth + 1, budget))
-                    return found;
-                if (std::memcmp(type, "hdrl", 4) == 0)
-                    return std::nullopt; // only the first header list describes the streams
-            }
-        } else if (std::memcmp(c.id, "strh", 4) == 0) {
-            // Each stream list starts with its header: a video stream or the next list.
-            if (c.size >= kStrhLengthOffset + 4 && c.data + kStrhLengthOffset + 4 <= end) {
-                char strh[kStrhLengthOffset + 4];
-                if (!readAt(device, c.data, strh, sizeof strh))
-                    return std::nullopt;
-                if (std::memcmp(strh, "vids", 4) == 0)
-                    return le32(strh + kStrhLengthOffset);
-            }
-            if (depth >= 2)
-                return std::nullopt;
-        }
-        // Chunks are padded to an even size.
-        const qint64 step = 8 + qint64(c.size) + (c.size & 1);
-        at += step;
+            return false;
+        const std::uint32_t size = le32(header + 4);
+        const qint64 data = at + 8;
+        if (!visit(header, data, std::min<qint64>(data + qint64(size), end)))
+            return true;
+        at = data + qint64(size) + (size & 1); // chunks are padded to an even size
     }
-    return std::nullopt;
+    return true;
+}
+
+bool isList(const char* id, QIODevice& device, qint64 data, qint64 dataEnd, const char* type)
+{
+    char t[4];
+    return std::memcmp(id, "LIST", 4) == 0 && dataEnd - data >= 4 && readAt(device, data, t, 4)
+           && std::memcmp(t, type, 4) == 0;
+}
+
+enum class StreamRead { Whole, Damaged };
+
+/// Reads one "strl" list: its first "strh" and the first "strf" after it.
+StreamRead readStream(QIODevice& device, qint64 begin, qint64 end, int& budget, AviStreamHeader& stream)
+{
+    bool haveHeader = false;
+    bool damaged = false;
+    const bool walked = eachChunk(device, begin, end, budget, [&](const char* id, qint64 data, qint64 dataEnd) {
+        const std::uint32_t declared = le32(id + 4);
+        if (!haveHeader) {
+            if (std::memcmp(id, "strh", 4) != 0)
+                return true;
+            char strh[kStrhNeeded];
+            if (declared < kStrhNeeded || dataEnd - data < kStrhNeeded || !readAt(device, data, strh, kStrhNeeded)) {
+                damaged = true;
+                return false;
+            }
+            stream.type = QByteArray(strh, 4);
+            stream.handler = QByteArray(strh + 4, 4);
+            stream.scale = le32(strh + 20);
+            stream.rate = le32(strh + 24);
+            stream.length = le32(strh + 32);
+            haveHeader = true;
+            return true;
+        }
+        if (std::memcmp(id, "strf", 4) != 0)
+            return true;
+        // The block only when the file holds all of it: a cut one would describe the wrong format.
+        if (declared <= kMaxFormatBlock && dataEnd - data == qint64(declared)) {
+            QByteArray block(qsizetype(declared), Qt::Uninitialized);
+            if (readAt(device, data, block.data(), declared))
+                stream.format = block;
+        }
+        return false;
+    });
+    return haveHeader && !damaged && walked ? StreamRead::Whole : StreamRead::Damaged;
 }
 
 } // namespace
 
-std::uint32_t aviVideoFrameCount(QIODevice& device)
+int AviHeaderInfo::firstOfType(const char type[4]) const
 {
+    for (size_t i = 0; i < streams.size(); ++i)
+        if (streams[i].type == QByteArray(type, 4))
+            return int(i);
+    return -1;
+}
+
+AviHeaderInfo readAviHeader(QIODevice& device)
+{
+    AviHeaderInfo info;
     if (!device.isOpen() || device.isSequential())
-        return 0;
+        return info;
     char riff[12];
     if (!readAt(device, 0, riff, 12) || std::memcmp(riff, "RIFF", 4) != 0 || std::memcmp(riff + 8, "AVI ", 4) != 0)
-        return 0;
-    const qint64 end = std::min<qint64>(8 + qint64(le32(riff + 4)), device.size());
+        return info;
+    info.isAvi = true;
+    info.riffSize = le32(riff + 4);
+    const qint64 end = std::min<qint64>(8 + qint64(info.riffSize), device.size());
     int budget = kMaxChunks;
-    return walk(device, 12, end, 0, budget).value_or(0);
+    eachChunk(device, 12, end, budget, [&](const char* id, qint64 data, qint64 dataEnd) {
+        if (isList(id, device, data, dataEnd, "movi"))
+            return false; // the headers come before the data
+        if (!isList(id, device, data, dataEnd, "hdrl"))
+            return true;
+        // Only the first header list describes the streams.
+        eachChunk(device, data + 4, dataEnd, budget, [&](const char* child, qint64 childData, qint64 childEnd) {
+            if (!isList(child, device, childData, childEnd, "strl"))
+                return true;
+            AviStreamHeader stream;
+            const StreamRead read = readStream(device, childData + 4, childEnd, budget, stream);
+            if (!stream.type.isEmpty())
+                info.streams.push_back(stream);
+            return read == StreamRead::Whole;
+        });
+        return false;
+    });
+    return info;
+}
+
+AviHeaderInfo readAviHeader(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return readAviHeader(static_cast<QIODevice&>(file));
+}
+
+std::uint32_t aviVideoFrameCount(QIODevice& device)
+{
+    const AviHeaderInfo info = readAviHeader(device);
+    const int video = info.firstOfType("vids");
+    return video < 0 ? 0 : info.streams[size_t(video)].length;
 }
 
 std::uint32_t aviVideoFrameCount(const QString& path)

@@ -46,8 +46,11 @@ public:
     {
         return openFile(parent, title, directory, filters, selectedFilter);
     }
+    /// `defaultSuffix` ("avi", without the dot) is added to a name typed without an
+    /// extension; empty, the name is taken as typed.
     virtual FileChoice saveFile(QWidget* parent, const QString& title, const QString& proposedPath,
-                                const QStringList& filters, int selectedFilter = 0) = 0;
+                                const QStringList& filters, int selectedFilter = 0,
+                                const QString& defaultSuffix = QString()) = 0;
     /// A save dialog for images: a preview of `preview` and a button that edits the writer's
     /// `options` for the selected type.
     virtual FileChoice saveImage(QWidget* parent, const QString& title, const QString& proposedPath,

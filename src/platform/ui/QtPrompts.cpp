@@ -103,11 +103,12 @@ FileChoice QtPrompts::openImage(QWidget* parent, const QString& caption, const Q
 }
 
 FileChoice QtPrompts::saveFile(QWidget* parent, const QString& caption, const QString& proposedPath,
-                               const QStringList& filters, int selectedFilter)
+                               const QStringList& filters, int selectedFilter, const QString& defaultSuffix)
 {
     const ArrowWhileAsked arrow;
     QFileDialog dialog(parent, caption);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(defaultSuffix);
     dialog.selectFile(proposedPath);
     // Replacing is asked per file by the caller, not by the dialog.
     dialog.setOption(QFileDialog::DontConfirmOverwrite);

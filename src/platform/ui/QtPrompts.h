@@ -19,7 +19,7 @@ public:
     FileChoice openImage(QWidget* parent, const QString& title, const QString& directory, const QStringList& filters,
                          int selectedFilter) override;
     FileChoice saveFile(QWidget* parent, const QString& title, const QString& proposedPath,
-                        const QStringList& filters, int selectedFilter) override;
+                        const QStringList& filters, int selectedFilter, const QString& defaultSuffix) override;
     FileChoice saveImage(QWidget* parent, const QString& title, const QString& proposedPath, const QStringList& filters,
                          int selectedFilter, const QImage& preview, imaging::WriteOptions& options) override;
     QColor chooseColor(QWidget* parent, const QColor& initial) override;

@@ -1,6 +1,7 @@
 #include "platform/media/AviHeader.h"
 #include "platform/media/MediaPlayer.h"
 #include "support/MediaFixtures.h"
+#include "support/RiffChunks.h"
 #include "support/TestImages.h"
 
 #include <QBuffer>
@@ -106,5 +107,78 @@ TEST(AviHeader, DamagedFilesNeverCrashAndTruncatedHeadersGiveZero)
         for (int flips = 1 + int(random() % 4); flips > 0; --flips)
             bytes[random() % std::uint32_t(headerBytes)] = char(random());
         countOf(bytes);
+    }
+}
+
+TEST(AviHeader, ReadsEveryStreamsTypeRatesAndRawFormatBlock)
+{
+    auto strhFull = [](const char* type, std::uint32_t scale, std::uint32_t rate, std::uint32_t length) {
+        QByteArray h(56, '\0');
+        h.replace(0, 4, QByteArray(type, 4));
+        h.replace(4, 4, QByteArray("DIVX", 4));
+        h.replace(20, 4, le32(scale));
+        h.replace(24, 4, le32(rate));
+        h.replace(32, 4, le32(length));
+        return chunk("strh", h);
+    };
+    const QByteArray mp3Format = QByteArray::fromHex("5500020044ac0000803e00000100000" "00c000100020000000000010071050000").left(30);
+    const QByteArray oddFormat("\x01\x00\x01\x00\x40\x1f\x00\x00\x80\x3e\x00\x00\x02\x00\x10\x00\x03\x00\xaa\xbb\xcc", 21);
+    const QByteArray file = avi(list("strl", strhFull("vids", 1, 25, 100) + chunk("strf", QByteArray(40, 'b')) + chunk("strn", "video"))
+                                + list("strl", strhFull("auds", 1152, 44100, 173) + chunk("strf", mp3Format))
+                                + list("strl", strhFull("auds", 1, 8000, 8000) + chunk("strf", oddFormat) + chunk("JUNK", QByteArray(5, 'j')))
+                                + list("strl", strhFull("txts", 1, 1, 0)));
+    QBuffer buffer;
+    buffer.setData(file);
+    buffer.open(QIODevice::ReadOnly);
+    const AviHeaderInfo info = readAviHeader(buffer);
+    ASSERT_TRUE(info.isAvi);
+    EXPECT_EQ(info.riffSize, std::uint32_t(file.size() - 8));
+    ASSERT_EQ(info.streams.size(), 4u);
+    EXPECT_TRUE(info.streams[0].isVideo());
+    EXPECT_EQ(info.streams[0].handler, "DIVX");
+    EXPECT_EQ(info.streams[0].rate, 25u);
+    EXPECT_EQ(info.streams[0].length, 100u);
+    EXPECT_EQ(info.streams[0].format, QByteArray(40, 'b'));
+    EXPECT_TRUE(info.streams[1].isAudio());
+    EXPECT_EQ(info.streams[1].scale, 1152u);
+    EXPECT_EQ(info.streams[1].format, mp3Format);
+    EXPECT_EQ(info.streams[2].format, oddFormat); // odd size, read without its pad byte
+    EXPECT_EQ(info.streams[3].type, "txts");
+    EXPECT_TRUE(info.streams[3].format.isEmpty());
+    EXPECT_EQ(info.firstOfType("auds"), 1);
+    EXPECT_EQ(info.firstOfType("iavs"), -1);
+
+    // A format block the file does not hold whole is left out; so is one claiming too much.
+    const qsizetype mp3At = file.indexOf(mp3Format);
+    buffer.close();
+    buffer.setData(file.left(mp3At + 10));
+    buffer.open(QIODevice::ReadOnly);
+    const AviHeaderInfo cut = readAviHeader(buffer);
+    ASSERT_EQ(cut.streams.size(), 2u);
+    EXPECT_TRUE(cut.streams[1].format.isEmpty());
+    buffer.close();
+    QByteArray huge = avi(list("strl", strhFull("auds", 1, 1, 1) + chunk("strf", QByteArray(int(kMaxFormatBlock) + 2, 'h'))));
+    buffer.setData(huge);
+    buffer.open(QIODevice::ReadOnly);
+    const AviHeaderInfo big = readAviHeader(buffer);
+    ASSERT_EQ(big.streams.size(), 1u);
+    EXPECT_TRUE(big.streams[0].format.isEmpty());
+}
+
+TEST(AviHeader, TheFormatBlocksOfRealFilesMatchAnIndependentReader)
+{
+    for (const char* name : {"clip.avi", "silent.avi"}) {
+        QString error;
+        const QString path = mediaFixture(QString::fromLatin1(name), &error);
+        ASSERT_FALSE(path.isEmpty()) << error.toStdString();
+        const AviHeaderInfo info = readAviHeader(path);
+        const QByteArray bytes = readAll(path);
+        ASSERT_FALSE(info.streams.empty());
+        for (size_t i = 0; i < info.streams.size(); ++i) {
+            const AviStreamFormat other = aviStreamFormat(bytes, int(i));
+            EXPECT_EQ(info.streams[i].type, other.type) << name << " " << i;
+            EXPECT_EQ(info.streams[i].format, other.format) << name << " " << i;
+            EXPECT_FALSE(other.format.isEmpty());
+        }
     }
 }
