@@ -65,7 +65,7 @@ bool MovieRecorder::start(const Settings& settings, std::int64_t startUs, QStrin
         std::lock_guard lock(mutex_);
         queue_.clear();
         queuedFrames_ = 0;
-        queueLimit_ = std::max(4, 2 * settings.framesPerSecond);
+        queueLimit_ = settings.queueLimit > 0 ? settings.queueLimit : std::max(4, 2 * settings.framesPerSecond);
         channels_ = settings.channels;
         stopping_ = false;
         createDone_ = false;

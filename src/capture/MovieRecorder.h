@@ -38,6 +38,10 @@ public:
         media::AviCodec codec = media::AviCodec::Mjpeg;
         int sampleRate = 0; ///< 0: no sound stream
         int channels = 0;
+        /// Camera frames that may wait for the encoder before further ones are left out;
+        /// 0: two seconds' worth. (A producer faster than any camera, such as a test feeding
+        /// frames in a loop, raises it.)
+        int queueLimit = 0;
     };
 
     MovieRecorder();

@@ -57,6 +57,7 @@ TEST(MovieRecorder, LaysFramesOnTheRateByTheirTimesWithSound)
     s.codec = AviCodec::Mjpeg;
     s.sampleRate = 44100;
     s.channels = 2;
+    s.queueLimit = 100; // the loop below delivers faster than a camera: let every frame wait
     QString error;
     ASSERT_TRUE(recorder.start(s, start, error)) << error.toStdString();
     EXPECT_TRUE(recorder.isRecording());
