@@ -36,3 +36,23 @@ make_test_frame() { # OUT [convert options...]
   convert -size 1920x1080 gradient:navy-orange \( -size 1920x1080 xc: +noise Gaussian -attenuate 0.2 \) \
     -compose blend -define compose:args=10 -composite -type TrueColor "$@" "$out"
 }
+
+# A benchmark clip: 2 minutes of 1920x1080 at 25 fps, H.264 with a keyframe every 250 frames
+# (10 s, none added at scene changes), made once by ffmpeg and kept in the build folder; prints
+# its path. PRESET is x264's: "ultrafast" (no B-frames, the cheapest H.264 to decode),
+# "veryfast" (B-frames, as phones and cameras encode) or "medium" (B-frames, more reference
+# frames, slower to decode).
+bench_clip() { # PRESET
+  local preset=$1
+  local clip="$build/bench/bench-clip-1080p-120s-g250-$preset.mp4"
+  if [ ! -f "$clip" ]; then
+    mkdir -p "$build/bench"
+    echo "making $clip with ffmpeg..." >&2
+    ffmpeg -v error -y -f lavfi -i testsrc2=size=1920x1080:rate=25:duration=120 \
+      -c:v libx264 -preset "$preset" -g 250 -sc_threshold 0 -pix_fmt yuv420p -f mp4 "$clip.part" && mv "$clip.part" "$clip"
+  fi
+  echo "$clip"
+}
+
+# The three clips every media benchmark runs on.
+bench_presets=(ultrafast veryfast medium)

@@ -19,7 +19,13 @@ AppEnvironment AppEnvironment::desktop(ui::Prompts* prompts)
     env.helpFile = QCoreApplication::applicationDirPath() + QStringLiteral("/help/index.html");
     env.openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
     env.beep = [] { QApplication::beep(); };
-    env.makePlayer = [] { return media::createPlayer(); };
+    const std::optional<int> cacheMegabytes = store::AppSettings(env.settingsPath).readFrameCacheMegabytes();
+    env.makePlayer = [cacheMegabytes] {
+        auto player = media::createPlayer();
+        if (cacheMegabytes)
+            player->setFrameCacheLimit(std::int64_t(*cacheMegabytes) << 20);
+        return player;
+    };
     env.makeCamera = [] { return media::createV4l2Camera(); };
     env.aviFrameCount = [](const QString& path) { return media::aviVideoFrameCount(path); };
     return env;

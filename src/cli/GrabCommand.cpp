@@ -212,12 +212,15 @@ int runGrab(const QStringList& args, QTextStream& out, QTextStream& err)
     } else {
         player = createPlayer();
         player->setInputFile(video);
-        player->setFrameGrabbing(true);
         player->setRenderAudio(false);
+        // Samples only go forward: pictures kept for stepping back would only cost memory.
+        player->setFrameCacheLimit(0);
         if (!player->connectPlayer()) {
             err << "framewell-cli grab: " << player->lastError() << "\n";
             return kExitFailure;
         }
+        // Grabbing from here on: the first picture, shown on opening, is never converted.
+        player->setFrameGrabbing(true);
         duration = player->duration();
         sourceFrames = player->frameCount();
         source = {[&](MediaTime t) { return player->seekAndWait(t); }, [&] { return player->currentFrame(); },

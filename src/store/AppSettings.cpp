@@ -9,6 +9,8 @@ namespace fw::store {
 
 namespace {
 const QString kKey = QStringLiteral("Options/Resolution");
+const QString kFrameCacheKey = QStringLiteral("Options/FrameCacheMB");
+constexpr int kMaxFrameCacheMegabytes = 1 << 20;
 }
 
 AppSettings::AppSettings(QString iniPath) : path_(std::move(iniPath)) {}
@@ -34,6 +36,18 @@ int AppSettings::readResolution() const
         return kDefaultResolution;
     // INI files hold text: an integer written by us and a number typed by hand read alike.
     return parseIntOr(value.toString(), kDefaultResolution);
+}
+
+std::optional<int> AppSettings::readFrameCacheMegabytes() const
+{
+    const QSettings settings(path_, QSettings::IniFormat);
+    const QVariant value = settings.value(kFrameCacheKey);
+    if (!value.isValid())
+        return std::nullopt;
+    const int megabytes = parseIntOr(value.toString(), -1);
+    if (megabytes < 0 || megabytes > kMaxFrameCacheMegabytes)
+        return std::nullopt;
+    return megabytes;
 }
 
 bool AppSettings::writeResolution(int dpi) const

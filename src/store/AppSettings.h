@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace fw::store {
 
 /// The one persistent setting, the output resolution in dots per inch, kept in an INI file
@@ -21,6 +23,11 @@ public:
     int readResolution() const;
     /// Writes the resolution; returns false when the file cannot be written.
     bool writeResolution(int dpi) const;
+
+    /// Memory in MiB the video player may keep for decoded pictures (value "FrameCacheMB" of
+    /// section "Options", edited by hand; 0 keeps none). Empty when the value is missing or
+    /// not a whole number from 0 to 1,048,576, so the player keeps its own default.
+    std::optional<int> readFrameCacheMegabytes() const;
 
     const QString& path() const { return path_; }
 

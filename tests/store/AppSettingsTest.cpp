@@ -42,3 +42,33 @@ TEST(AppSettings, WritesAndReadsBackCreatingTheFolders)
     EXPECT_TRUE(readAll(settings.path()).contains("Resolution=300"));
     EXPECT_TRUE(AppSettings::defaultPath().endsWith(QStringLiteral("/Orbek/Framewell/7.6.ini")));
 }
+
+TEST(AppSettings, FrameCacheSizeIsReadWhenItHoldsAWholeNumberInRange)
+{
+    TempDir dir;
+    const struct {
+        const char* file;
+        std::optional<int> expected;
+    } cases[] = {
+        {nullptr, std::nullopt},
+        {"[Options]\nResolution=300\n", std::nullopt},
+        {"[Options]\nFrameCacheMB=1024\n", 1024},
+        {"[Options]\nFrameCacheMB=0\n", 0},
+        {"[Options]\nFrameCacheMB=-1\n", std::nullopt},
+        {"[Options]\nFrameCacheMB=lots\n", std::nullopt},
+        {"[Options]\nFrameCacheMB=1048577\n", std::nullopt},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        const QString path = dir.path(QStringLiteral("c%1.ini").arg(n++));
+        if (c.file) {
+            ASSERT_TRUE(writeAll(path, QByteArray(c.file)));
+        }
+        EXPECT_EQ(AppSettings(path).readFrameCacheMegabytes(), c.expected) << (c.file ? c.file : "no file");
+    }
+    // Writing the resolution keeps a size set by hand.
+    const QString path = dir.path(QStringLiteral("kept.ini"));
+    ASSERT_TRUE(writeAll(path, QByteArray("[Options]\nFrameCacheMB=256\n")));
+    ASSERT_TRUE(AppSettings(path).writeResolution(150));
+    EXPECT_EQ(AppSettings(path).readFrameCacheMegabytes(), 256);
+}

@@ -73,6 +73,8 @@ bool makeFixture(const QString& name, const QString& out, QString& error)
         return runFfmpeg(pattern(4, true) + args({"-c:v", "mpeg1video", "-g", "12", "-bf", "2", "-q:v", "4", "-c:a", "mp2", "-f", "mpeg"}), out, error);
     if (name == QLatin1String("bframes.mp4"))
         return runFfmpeg(pattern(4, true) + args({"-c:v", "libx264", "-preset", "veryfast", "-g", "30", "-bf", "3", "-pix_fmt", "yuv420p", "-c:a", "aac", "-f", "mp4"}), out, error);
+    if (name == QLatin1String("negated.mp4"))
+        return runFfmpeg(pattern(4, false) + args({"-vf", "negate", "-c:v", "libx264", "-preset", "veryfast", "-g", "30", "-bf", "3", "-pix_fmt", "yuv420p", "-f", "mp4"}), out, error);
     if (name == QLatin1String("bframes.mkv"))
         return runFfmpeg(pattern(4, true) + args({"-c:v", "libx264", "-preset", "veryfast", "-g", "30", "-bf", "3", "-x264-params", "open_gop=1", "-pix_fmt", "yuv420p", "-c:a", "aac", "-f", "matroska"}), out, error);
     if (name == QLatin1String("portrait.mp4")) {

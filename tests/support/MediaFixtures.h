@@ -16,6 +16,8 @@ namespace fw::test {
 ///   "clip.dat"       MPEG-1 + MP2 program stream (a VCD file), 4 s
 ///   "bframes.mp4"    H.264 + AAC, 4 s, 3 B-frames, a keyframe every 30 frames
 ///   "bframes.mkv"    H.264 with open GOPs + AAC in Matroska, 4 s
+///   "negated.mp4"    H.264 as bframes.mp4 without sound, in negated colours (same times,
+///                    other pictures)
 ///   "portrait.mp4"   H.264, 2 s, stored 160x120 with a display matrix turning it upright
 ///   "anamorphic.mpg" MPEG-2, 2 s, 160x120 with non-square pixels (4:3 pixels, 16:9 picture)
 ///   "bt709.mp4"      H.264, 2 s, colours coded and tagged with the BT.709 matrix (as HD video is)

@@ -30,6 +30,24 @@ FfmpegPlayer::~FfmpegPlayer() { disconnectPlayer(); }
 
 void FfmpegPlayer::setInputFile(const QString& path) { path_ = path; }
 
+void FfmpegPlayer::setFrameCacheLimit(std::int64_t bytes)
+{
+    std::lock_guard lock(decoderMutex_);
+    decoder_.setFrameCacheLimit(bytes);
+}
+
+void FfmpegPlayer::setSkipNonReference(bool on)
+{
+    std::lock_guard lock(decoderMutex_);
+    decoder_.setSkipNonReference(on);
+}
+
+DecoderStats FfmpegPlayer::decoderStats()
+{
+    std::lock_guard lock(decoderMutex_);
+    return decoder_.stats();
+}
+
 bool FfmpegPlayer::connectPlayer()
 {
     if (connected_)
@@ -241,7 +259,9 @@ void FfmpegPlayer::playLoop()
         bool more = false;
         {
             std::lock_guard decoderLock(decoderMutex_);
-            if (generation != generation_)
+            // A pause right after run() (a step press does both) must not wait for the decoder
+            // to catch up with a picture shown from the cache.
+            if (generation != generation_ || state_ != PlayerState::Playing)
                 continue;
             more = decoder_.peekNext(due);
             // Keep the sound a second ahead of the picture, so the device never runs dry

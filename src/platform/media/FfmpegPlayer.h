@@ -37,6 +37,7 @@ public:
     QString inputFile() const override { return path_; }
     void setFrameGrabbing(bool on) override { grabbing_ = on; }
     void setRenderAudio(bool on) override { renderAudio_ = on; }
+    void setFrameCacheLimit(std::int64_t bytes) override;
 
     bool connectPlayer() override;
     void disconnectPlayer() override;
@@ -58,6 +59,11 @@ public:
 
     /// True when the sound is being played (an audio device took it).
     bool playsAudio() const { return audio_ != nullptr; }
+    /// Whether seeks may skip non-reference pictures on the way to a target (on by default;
+    /// off decodes every picture, as a baseline for benchmarks).
+    void setSkipNonReference(bool on);
+    /// What the decoder did since the file was opened.
+    DecoderStats decoderStats();
 
 private:
     using Clock = std::chrono::steady_clock;

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QString>
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -34,6 +35,10 @@ public:
     virtual void setFrameGrabbing(bool on) = 0;
     /// Play the file's sound too (silently skipped when there is no audio device).
     virtual void setRenderAudio(bool on) = 0;
+    /// Memory in bytes kept for pictures already decoded, so that going back onto them needs no
+    /// decoding (0 keeps none); it never changes which picture a time shows. Players without
+    /// such a cache ignore it.
+    virtual void setFrameCacheLimit(std::int64_t bytes) { (void)bytes; }
 
     /// Opens the input file and builds the decoding chain; paused on the first frame.
     /// False when the file cannot be opened or decoded; lastError() says why, naming the file.

@@ -1,5 +1,7 @@
 #include "VideoDecoder.h"
 
+#include "DecodedFrameCache.h"
+
 #include <QDir>
 #include <QTransform>
 
@@ -31,6 +33,10 @@ constexpr int kMaxConsecutiveErrors = 500;
 /// Video packets held back while reading ahead for sound; a file whose sound lies further
 /// ahead than this in the interleaving plays with gaps rather than filling memory.
 constexpr std::size_t kMaxQueuedVideoPackets = 2000;
+/// No timestamp: no packet lies below it and every one lies above it.
+constexpr std::int64_t kNone = INT64_MIN;
+/// The end of the display interval of the last picture of a file.
+constexpr MediaTime kEndOfStream = INT64_MAX;
 
 struct FrameDeleter {
     void operator()(AVFrame* f) const { av_frame_free(&f); }
@@ -67,17 +73,31 @@ struct VideoDecoder::Impl {
     QSize shownSize; ///< upright display size
     QSize codedSize; ///< decoded size at open
 
+    // The decoder's position: the last picture it gave (current) and the one after (next).
     PacketPtr packet{av_packet_alloc()};
     FramePtr current{av_frame_alloc()};
     FramePtr next{av_frame_alloc()};
     MediaTime currentT = 0;
     MediaTime nextT = 0;
+    std::int64_t currentRaw = AV_NOPTS_VALUE; ///< stream timestamps of the two
+    std::int64_t nextRaw = AV_NOPTS_VALUE;
+    bool currentCacheable = false; ///< decoded as in an unbroken pass (see lastCacheable)
+    bool nextCacheable = false;
+    bool currentClean = true; ///< its time is certain though pictures were skipped (see lastClean)
+    bool nextClean = true;
     bool haveCurrent = false;
     bool haveNext = false;
     bool flushed = false; ///< the decoder has been told the stream ended
     bool ended = false;   ///< the decoder has given its last frame
     MediaTime lastT = -1;
     std::int64_t lastRawTs = AV_NOPTS_VALUE; ///< timestamp of the last decoded picture
+    /// The last decoded picture came after a keyframe of this pass, undamaged and with a
+    /// timestamp: it is the same picture an unbroken pass from the start would give.
+    bool lastCacheable = false;
+    /// No picture was skipped before the last decoded picture in this pass, or its time is its
+    /// own pts. (A time taken from a decoding timestamp follows from the packet being decoded
+    /// when the picture came out, which skipping changes.)
+    bool lastClean = true;
     QImage image;
     bool imageValid = false;
     SwsContext* scaler = nullptr;
@@ -97,6 +117,33 @@ struct VideoDecoder::Impl {
     std::deque<PacketPtr> queuedVideo;
     bool demuxEnded = false; ///< reading ahead met the end of the file
 
+    // Pictures decoded before, and the shown one when it comes from there (the decoder then
+    // rests elsewhere until playback needs the pictures after it).
+    DecodedFrameCache cache;
+    FramePtr cachedShown{av_frame_alloc()};
+    MediaTime cachedT = 0;
+    bool showingCached = false;
+    std::int64_t pictureBytes = 0; ///< memory of one decoded picture, from the first one
+    MediaTime focus = 0;           ///< the cache keeps pictures near this time first
+    MediaTime keepBefore = 0;      ///< how far before a target a backward seek keeps pictures
+
+    // Skipping non-reference pictures. Packets with a pts below skipBelow go to the decoder
+    // with AVDISCARD_NONREF. A picture is known exact when its time lies above every pts sent
+    // that way since the last restart; otherwise the seek is decoded again without skipping.
+    bool skipNonRef = true;
+    /// The file's pictures are timed by their own pts (not so in AVI files, whose pictures take
+    /// decoding times): only then can skipping pay.
+    bool ptsTimed = false;
+    std::int64_t skipBelow = kNone;
+    std::int64_t maxSkippedPts = kNone;
+    std::int64_t skippingSeeks = 0;
+
+    // State of the pass since the last restart of the decoder.
+    bool keySeen = false;    ///< a keyframe came out: later pictures are as in an unbroken pass
+    bool reachedEof = false; ///< the demuxer reached the end of the file
+
+    DecoderStats counters;
+
     ~Impl() { reset(); }
 
     void reset()
@@ -113,6 +160,15 @@ struct VideoDecoder::Impl {
         imageValid = false;
         image = QImage();
         lastT = -1;
+        // Another file: no picture kept from this one may answer for it.
+        cache.clear();
+        av_frame_unref(cachedShown.get());
+        showingCached = false;
+        pictureBytes = 0;
+        skipBelow = maxSkippedPts = kNone;
+        ptsTimed = keySeen = reachedEof = false;
+        skippingSeeks = 0;
+        counters = {};
     }
 
     void closeAudio()
@@ -203,6 +259,11 @@ struct VideoDecoder::Impl {
             currentT = lastT = 0;
         }
         haveCurrent = true;
+        currentRaw = lastRawTs;
+        currentCacheable = lastCacheable;
+        currentClean = true;
+        pictureBytes = DecodedFrameCache::frameBytes(current.get());
+        ptsTimed = current->pts != AV_NOPTS_VALUE && current->best_effort_timestamp == current->pts;
         firstFrameT = currentT;
         readTiming();
         return true;
@@ -296,6 +357,20 @@ struct VideoDecoder::Impl {
         }
     }
 
+    /// Sends one video packet to the decoder, skipping it when it is a non-reference picture
+    /// below skipBelow. Packets without a pts are never skipped: their pictures' times would
+    /// follow from the packets around them, which skipping changes.
+    int sendVideo(const AVPacket* p)
+    {
+        const bool skip = p->pts != AV_NOPTS_VALUE && p->pts < skipBelow && !(p->flags & AV_PKT_FLAG_KEY);
+        video->skip_frame = skip ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
+        if (skip) {
+            maxSkippedPts = std::max(maxSkippedPts, p->pts);
+            ++counters.skippedPackets;
+        }
+        return avcodec_send_packet(video, p);
+    }
+
     /// Decodes the next picture in display order into `out`; false at the end of the stream.
     bool decodeFrame(AVFrame* out, MediaTime& t)
     {
@@ -305,8 +380,14 @@ struct VideoDecoder::Impl {
         while (true) {
             const int rc = avcodec_receive_frame(video, out);
             if (rc >= 0) {
+                ++counters.decodedFrames;
                 const std::int64_t ts = out->best_effort_timestamp;
                 lastRawTs = ts;
+                if (out->key_frame || out->pict_type == AV_PICTURE_TYPE_I)
+                    keySeen = true;
+                lastClean = maxSkippedPts == kNone || (ts != AV_NOPTS_VALUE && ts == out->pts);
+                lastCacheable = keySeen && lastClean && ts != AV_NOPTS_VALUE && !(out->flags & AV_FRAME_FLAG_CORRUPT)
+                                && out->decode_error_flags == 0;
                 if (ts != AV_NOPTS_VALUE)
                     t = toMedia(ts, stream->time_base);
                 else
@@ -330,7 +411,7 @@ struct VideoDecoder::Impl {
                 return false;
             }
             if (!queuedVideo.empty()) {
-                if (avcodec_send_packet(video, queuedVideo.front().get()) < 0)
+                if (sendVideo(queuedVideo.front().get()) < 0)
                     ++errors;
                 queuedVideo.pop_front();
                 continue;
@@ -340,12 +421,14 @@ struct VideoDecoder::Impl {
                 if (read == AVERROR(EAGAIN) && ++errors <= kMaxConsecutiveErrors)
                     continue;
                 // End of file or a damaged tail: drain what the decoder holds.
+                if (read == AVERROR_EOF)
+                    reachedEof = true;
                 avcodec_send_packet(video, nullptr);
                 flushed = true;
                 continue;
             }
             if (packet->stream_index == videoIndex) {
-                if (avcodec_send_packet(video, packet.get()) < 0)
+                if (sendVideo(packet.get()) < 0)
                     ++errors; // a damaged packet: skip it
             } else if (packet->stream_index == audioIndex && audioSink) {
                 decodeAudio(packet.get());
@@ -366,6 +449,8 @@ struct VideoDecoder::Impl {
             if (read < 0) {
                 if (read != AVERROR(EAGAIN))
                     demuxEnded = true;
+                if (read == AVERROR_EOF)
+                    reachedEof = true;
                 return;
             }
             if (packet->stream_index == videoIndex)
@@ -376,10 +461,31 @@ struct VideoDecoder::Impl {
         }
     }
 
+    /// Keeps the current picture in the cache for the times up to `end`, when it is exact and
+    /// no skipped picture can lie between it and `end`.
+    void keepCurrent(MediaTime end)
+    {
+        if (!haveCurrent || !currentCacheable || end <= currentT || cache.limit() <= 0)
+            return;
+        if (maxSkippedPts != kNone && currentRaw <= maxSkippedPts)
+            return;
+        cache.insert(current.get(), currentT, end, focus);
+    }
+
     bool fillNext()
     {
-        if (!haveNext)
-            haveNext = decodeFrame(next.get(), nextT);
+        if (haveNext)
+            return true;
+        haveNext = decodeFrame(next.get(), nextT);
+        if (haveNext) {
+            nextRaw = lastRawTs;
+            nextCacheable = lastCacheable;
+            nextClean = lastClean;
+            if (nextClean)
+                keepCurrent(nextT);
+        } else if (reachedEof) {
+            keepCurrent(kEndOfStream); // the last picture shows up to the end
+        }
         return haveNext;
     }
 
@@ -388,6 +494,9 @@ struct VideoDecoder::Impl {
         std::swap(current, next);
         av_frame_unref(next.get());
         currentT = nextT;
+        currentRaw = nextRaw;
+        currentCacheable = nextCacheable;
+        currentClean = nextClean;
         haveNext = false;
         haveCurrent = true;
         imageValid = false;
@@ -416,6 +525,7 @@ struct VideoDecoder::Impl {
 
     void restartAt(std::int64_t ts, bool toBytes, bool& ok)
     {
+        ++counters.restarts;
         int rc = -1;
         if (toBytes)
             rc = avformat_seek_file(format, -1, 0, dataStart, dataStart, AVSEEK_FLAG_BYTE);
@@ -431,16 +541,107 @@ struct VideoDecoder::Impl {
         flushed = ended = false;
         dropReadAhead();
         lastT = -1;
+        maxSkippedPts = kNone;
+        keySeen = reachedEof = false;
+    }
+
+    MediaTime shownT() const { return showingCached ? cachedT : currentT; }
+
+    /// Shows a cached picture. When it is the decoder's own current picture the decoder stays
+    /// in step with what is shown, unless sound was read past it (playing on would leave a gap).
+    void showCached(const DecodedFrameCache::Entry& e)
+    {
+        const bool soundAhead = audioSink && audioDecoded && audioDecodedTo > e.start;
+        if (haveCurrent && currentT == e.start && !soundAhead) {
+            if (showingCached)
+                imageValid = false;
+            showingCached = false;
+            return;
+        }
+        if (showingCached && cachedT == e.start)
+            return;
+        av_frame_unref(cachedShown.get());
+        if (av_frame_ref(cachedShown.get(), e.frame) < 0)
+            return;
+        cachedT = e.start;
+        showingCached = true;
+        imageValid = false;
+    }
+
+    /// How far before a target the pictures are all decoded. Going backward, as far as the
+    /// cache holds, so that the steps back after this one find them; otherwise only the two
+    /// pictures before the target, so the target itself is never skipped.
+    MediaTime fullDecodeSpan(bool backward) const
+    {
+        MediaTime span = 2 * frameStep;
+        if (backward && pictureBytes > 0 && cache.limit() > 0)
+            span = std::max(span, MediaTime(cache.limit() / pictureBytes) * frameStep);
+        return span;
     }
 
     bool seekTo(MediaTime t)
     {
         t = std::clamp<MediaTime>(t, 0, std::max<MediaTime>(length, 0));
         audioFrom = t;
+        const bool backward = (haveCurrent || showingCached) && t < shownT();
+        if (const DecodedFrameCache::Entry* e = cache.find(t)) {
+            ++counters.cacheHits;
+            showCached(*e);
+            return true;
+        }
+        const MediaTime span = fullDecodeSpan(backward);
+        keepBefore = backward ? span : 0;
+        const bool ok = decodeTo(t, span);
+        keepBefore = 0;
+        return ok;
+    }
+
+    /// Where the cache keeps pictures while decoding from `from` to t: around t, or walking
+    /// back, around the middle of what it will keep before t rather than the pictures after it.
+    void aimFocus(MediaTime t, MediaTime from)
+    {
+        focus = t - std::clamp<MediaTime>(t - from, 0, keepBefore) / 2;
+    }
+
+    /// Moves the decoder itself to t, skipping non-reference pictures that lie more than
+    /// `span` before it; when a skip may have touched the answer, decodes again without.
+    bool decodeTo(MediaTime t, MediaTime span)
+    {
+        if (showingCached)
+            imageValid = false;
+        showingCached = false;
+        // A file whose seeks keep having to be decoded again gains nothing from skipping.
+        const bool skip = skipNonRef && ptsTimed && !(counters.redone >= 4 && counters.redone * 4 > skippingSeeks);
+        skipBelow = skip ? toStream(t - span) : kNone;
+        skippingSeeks += skip;
+        bool ok = reach(t, false);
+        if (ok && !exactAfterSkipping(t)) {
+            ++counters.redone;
+            skipBelow = kNone;
+            ok = reach(t, true);
+        }
+        skipBelow = kNone;
+        return ok;
+    }
+
+    /// The current picture is the one an unskipped pass gives for t: it lies above every skipped
+    /// pts (so no skipped picture lies between it and t), and its time and the next picture's
+    /// are certain (a picture whose time came out too late would have ended the pass early).
+    bool exactAfterSkipping(MediaTime t) const
+    {
+        if (maxSkippedPts == kNone)
+            return true;
+        return currentClean && (!haveNext || nextClean) && currentRaw != AV_NOPTS_VALUE && currentRaw > maxSkippedPts
+               && currentT <= t;
+    }
+
+    bool reach(MediaTime t, bool restart)
+    {
         // Sound read ahead past t was handed out already and is dropped by the seek; decoding
         // forward would leave a gap in it, so restart the demuxer instead.
         const bool soundAhead = audioSink && audioDecoded && audioDecodedTo > t;
-        if (!soundAhead && canDecodeForward(t)) {
+        if (!restart && !soundAhead && canDecodeForward(t)) {
+            aimFocus(t, currentT);
             decodeForwardTo(t);
             return true;
         }
@@ -454,6 +655,9 @@ struct VideoDecoder::Impl {
             const MediaTime from = std::max<MediaTime>(t - backoff, 0);
             bool ok = false;
             restartAt(toStream(from), toBytes, ok);
+            // The current picture is replaced by the first one of the new pass, or lost.
+            haveCurrent = currentCacheable = false;
+            imageValid = false;
             if (!ok)
                 return false;
             MediaTime firstT = 0;
@@ -469,8 +673,12 @@ struct VideoDecoder::Impl {
             } else {
                 if (firstT <= t || from == 0) {
                     currentT = firstT;
+                    currentRaw = lastRawTs;
+                    currentCacheable = lastCacheable;
+                    currentClean = lastClean;
                     haveCurrent = true;
                     imageValid = false;
+                    aimFocus(t, firstT);
                     decodeForwardTo(t);
                     return true;
                 }
@@ -479,13 +687,21 @@ struct VideoDecoder::Impl {
         }
     }
 
+    /// Before playing on from a cached picture, brings the decoder to it.
+    bool catchUp()
+    {
+        if (!showingCached)
+            return true;
+        return decodeTo(cachedT, 2 * frameStep);
+    }
+
     QImage convert()
     {
-        if (!haveCurrent)
+        if (!haveCurrent && !showingCached)
             return {};
         if (imageValid)
             return image;
-        AVFrame* f = current.get();
+        AVFrame* f = showingCached ? cachedShown.get() : current.get();
         if (f->width <= 0 || f->height <= 0)
             return {};
         // Every picture gets the size fixed at open; a stream that changes size midway is
@@ -593,12 +809,16 @@ std::int64_t VideoDecoder::frameCount() const { return d->frames; }
 QSize VideoDecoder::displaySize() const { return d->shownSize; }
 int VideoDecoder::quarterTurns() const { return d->turns; }
 AudioFormat VideoDecoder::enableAudio(std::function<void(const AudioChunk&)> sink) { return d->openAudio(std::move(sink)); }
-MediaTime VideoDecoder::currentTime() const { return d->currentT; }
-bool VideoDecoder::hasFrame() const { return d->haveCurrent; }
+MediaTime VideoDecoder::currentTime() const { return d->shownT(); }
+bool VideoDecoder::hasFrame() const { return d->haveCurrent || d->showingCached; }
 
 bool VideoDecoder::peekNext(MediaTime& t)
 {
-    if (!d->format || !d->fillNext())
+    if (!d->format || !d->catchUp())
+        return false;
+    // While playing, the cache keeps the pictures around the one shown.
+    d->focus = d->currentT;
+    if (!d->fillNext())
         return false;
     t = d->nextT;
     return true;
@@ -606,13 +826,29 @@ bool VideoDecoder::peekNext(MediaTime& t)
 
 void VideoDecoder::advance()
 {
-    if (d->haveNext)
+    if (d->haveNext && !d->showingCached)
         d->advanceFrame();
 }
 
-void VideoDecoder::readAheadAudio(MediaTime until) { d->readAheadAudio(until); }
+void VideoDecoder::readAheadAudio(MediaTime until)
+{
+    if (!d->showingCached) // the demuxer is elsewhere until peekNext() catches up
+        d->readAheadAudio(until);
+}
 
 bool VideoDecoder::seek(MediaTime t) { return d->format && d->seekTo(t); }
 QImage VideoDecoder::currentImage() { return d->convert(); }
+
+void VideoDecoder::setFrameCacheLimit(std::int64_t bytes) { d->cache.setLimit(bytes, d->shownT()); }
+void VideoDecoder::setSkipNonReference(bool on) { d->skipNonRef = on; }
+
+DecoderStats VideoDecoder::stats() const
+{
+    DecoderStats s = d->counters;
+    s.cachedFrames = std::int64_t(d->cache.size());
+    s.cachedBytes = d->cache.bytes();
+    s.cacheLimit = d->cache.limit();
+    return s;
+}
 
 } // namespace fw::media

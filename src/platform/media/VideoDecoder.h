@@ -24,9 +24,27 @@ struct AudioFormat {
     int channels = 0;
 };
 
+/// What the decoder did since the file was opened; for tests and benchmarks.
+struct DecoderStats {
+    std::int64_t decodedFrames = 0;  ///< pictures the codec produced
+    std::int64_t skippedPackets = 0; ///< packets sent with non-reference pictures skipped
+    std::int64_t restarts = 0;       ///< demuxer seeks (each decodes again from a keyframe)
+    std::int64_t redone = 0;         ///< seeks decoded again without skipping to stay exact
+    std::int64_t cacheHits = 0;      ///< seeks answered from the decoded-frame cache
+    std::int64_t cachedFrames = 0;
+    std::int64_t cachedBytes = 0;
+    std::int64_t cacheLimit = 0;
+};
+
 /// Demuxes and decodes the first video stream of a file, one frame at a time, and seeks
 /// exactly. Not thread-safe: the player serialises every call. Media times count from the
 /// start of the video stream, so 0 is the first frame.
+///
+/// Seeks keep the pictures they decode in a DecodedFrameCache, so going back onto them needs
+/// no decoding; a step back that leaves the cache keeps as much of the segment before it as the
+/// cache holds. On the way from a keyframe to a target, pictures that no other refers to are
+/// skipped, except near the target and where the cache would keep them. Neither changes which
+/// picture a time shows.
 class VideoDecoder {
 public:
     VideoDecoder();
@@ -67,6 +85,12 @@ public:
     bool seek(MediaTime t);
     /// The current frame as a 24-bit picture, upright and at its display aspect ratio.
     QImage currentImage();
+
+    /// Bound of the decoded-frame cache in bytes (0 keeps nothing); kept across files.
+    void setFrameCacheLimit(std::int64_t bytes);
+    /// Whether seeks may skip non-reference pictures on the way to a target (on by default).
+    void setSkipNonReference(bool on);
+    DecoderStats stats() const;
 
 private:
     struct Impl;

@@ -1,3 +1,4 @@
+#include "platform/media/DecodedFrameCache.h"
 #include "platform/media/MediaPlayer.h"
 #include "platform/media/RangePlan.h"
 #include "support/MediaFixtures.h"
@@ -47,15 +48,19 @@ QString fixtureOrFail(const char* name)
 TEST(FfmpegPlayer, SeekShowsTheFrameWhoseIntervalHoldsTheTime)
 {
     // Frame numbers to visit, in this order: forward steps inside a GOP (decoded forward),
-    // jumps back, leading B-frames of open GOPs (just before and after keyframes), the end.
+    // jumps back, leading B-frames of open GOPs (just before and after keyframes), the end;
+    // then the same backwards. With the decoded-frame cache on, revisits come from it.
     const std::vector<double> frames = {0, 1, 2, 5, 11, 12, 13, 14, 40, 3, 29, 30, 31, 47, 48, 61, 60, 23, 35, 97, 98, 99, 88, 50.5};
+    for (const std::int64_t cache : {std::int64_t(0), DecodedFrameCache::kDefaultLimitBytes})
     for (const char* name : {"clip.avi", "clip.divx", "clip.mpg", "clip.dat", "bframes.mp4", "bframes.mkv", "silent.avi", "bt709.mp4"}) {
         SCOPED_TRACE(name);
+        SCOPED_TRACE(cache ? "cache on" : "cache off");
         const QString path = fixtureOrFail(name);
         ASSERT_FALSE(path.isEmpty());
         const ReferenceFrames ref = referenceFrames(path);
         ASSERT_TRUE(ref.ok()) << ref.error.toStdString();
         auto player = openPlayer(path);
+        player->setFrameCacheLimit(cache);
         ASSERT_TRUE(player->connectPlayer()) << player->lastError().toStdString();
         EXPECT_EQ(player->state(), PlayerState::Paused);
         const int last = int(ref.times.size()) - 1;
@@ -67,6 +72,8 @@ TEST(FfmpegPlayer, SeekShowsTheFrameWhoseIntervalHoldsTheTime)
             times.push_back(ref.times[size_t(k)] + (next - ref.times[size_t(k)]) * (f - int(f) > 0 ? f - int(f) : 0.3));
         }
         times.push_back(double(player->duration() - 1) / kUnitsPerSecond); // just before the end
+        const std::vector<double> there = times;
+        times.insert(times.end(), there.rbegin(), there.rend());
         for (double t : times) {
             const MediaTime target = std::min(seconds(t), player->duration());
             ASSERT_TRUE(player->seekAndWait(target)) << t;
@@ -292,6 +299,8 @@ TEST(FfmpegPlayer, DamagedFilesFailCleanlyOrPlay)
             }
             for (double t : {2.5, 0.3, 3.9, 1.0})
                 player->seekAndWait(seconds(t));
+            for (int k = 0; k < 8; ++k) // steps back through the decoded-frame cache
+                player->seekAndWait(seconds(2.0 - 0.04 * k));
             player->run();
             QTest::qWait(50);
             player->seekAndWait(seconds(0.7)); // a seek while playing
