@@ -39,7 +39,7 @@ public:
     void error(QWidget*, const QString&) override { ++messages; }
     bool confirm(QWidget*, const QString&) override { return false; }
     fw::ui::FileChoice openFile(QWidget*, const QString&, const QString&, const QStringList&, int) override { return {}; }
-    fw::ui::FileChoice saveFile(QWidget*, const QString&, const QString&, const QStringList&, int) override { return {}; }
+    fw::ui::FileChoice saveFile(QWidget*, const QString&, const QString&, const QStringList&, int, const QString&) override { return {}; }
     fw::ui::FileChoice saveImage(QWidget*, const QString&, const QString&, const QStringList&, int, const QImage&,
                                  fw::imaging::WriteOptions&) override
     {

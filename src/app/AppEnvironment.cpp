@@ -1,6 +1,7 @@
 #include "AppEnvironment.h"
 
 #include "store/AppSettings.h"
+#include "platform/media/CameraSource.h"
 #include "platform/media/MediaPlayer.h"
 
 #include <QApplication>
@@ -25,6 +26,7 @@ AppEnvironment AppEnvironment::desktop(ui::Prompts* prompts)
             player->setFrameCacheLimit(std::int64_t(*cacheMegabytes) << 20);
         return player;
     };
+    env.makeCamera = [] { return media::createV4l2Camera(); };
     env.aviFrameCount = [](const QString& path) { return media::aviVideoFrameCount(path); };
     return env;
 }

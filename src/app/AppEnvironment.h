@@ -12,7 +12,8 @@ class Prompts;
 }
 namespace fw::media {
 class MediaPlayer;
-}
+class CameraSource;
+} // namespace fw::media
 
 namespace fw::app {
 
@@ -29,6 +30,8 @@ struct AppEnvironment {
     std::function<std::unique_ptr<media::MediaPlayer>()> makePlayer;
     /// Frame count from an AVI file's stream header (0 when unknown).
     std::function<std::uint32_t(const QString&)> aviFrameCount;
+    /// Makes the camera of the camera window and the motion detector (each window its own).
+    std::function<std::unique_ptr<media::CameraSource>()> makeCamera;
     /// Free bytes on the volume of a folder (negative when unknown); empty: QStorageInfo.
     std::function<qint64(const QString&)> freeBytes;
 

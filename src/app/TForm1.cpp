@@ -6,6 +6,9 @@
 #include "store/SaveFrames.h"
 #include "TAboutForm.h"
 #include "TfOptions.h"
+#include "capture/DateTimeTexts.h"
+#include "capture/TMotionDetForm.h"
+#include "capture/TVideoCapForm.h"
 #include "capture/TfDVD.h"
 #include "capture/TwmvForm.h"
 #include "tools/TAVIexportForm.h"
@@ -50,6 +53,7 @@ TForm1::TForm1(AppEnvironment environment, QWidget* parent) : QMainWindow(parent
     store_ = std::make_unique<FrameStore>(workFolder_.path());
     loops_ = new LoopRegistry(this);
     Resolution = AppSettings(env_.settingsPath).readResolution();
+    dateTimeTexts_ = std::make_unique<fw::capture::DateTimeTexts>();
 
     buildControls();
     buildMenu();
@@ -188,6 +192,9 @@ void TForm1::buildMenu()
     mnuPrint = file->addAction(QStringLiteral("Print"), QKeySequence::Print, this, &TForm1::Print);
     file->addSeparator();
     mnuExit = file->addAction(QStringLiteral("Exit"), QKeySequence(Qt::CTRL | Qt::Key_Q), this, &TForm1::Exit1Click);
+    QMenu* capture = menuBar()->addMenu(QStringLiteral("&Capture"));
+    mnuCapture = capture->addAction(QStringLiteral("Capture..."), this, &TForm1::Capture1Click);
+    mnuMotionDetector = capture->addAction(QStringLiteral("Motion Detector"), this, &TForm1::MotionDetector1Click);
     QMenu* tools = menuBar()->addMenu(QStringLiteral("&Tools"));
     mnuExportAvi = tools->addAction(QStringLiteral("Create AVI file from a series of image files"), this,
                                     &TForm1::ExportAVIfromanimagesequence1Click);
@@ -333,6 +340,9 @@ void TForm1::ControlTimerTimer()
                                                project.selected(), loops_->running());
     mnuOpen->setEnabled(s.open);
     mnuOpenDVD->setEnabled(s.open);
+    // The camera windows are modal and add to the strip: not from inside a running loop.
+    mnuCapture->setEnabled(s.open);
+    mnuMotionDetector->setEnabled(s.open);
     btRemove->setEnabled(s.remove);
     for (QWidget* w : {static_cast<QWidget*>(btRemoveAll), static_cast<QWidget*>(btPrint), static_cast<QWidget*>(btSave)})
         w->setEnabled(s.frames);
@@ -422,6 +432,32 @@ void TForm1::Print()
     }
     if (printPreview)
         printPreview(images);
+}
+
+void TForm1::Capture1Click()
+{
+    if (!env_.makeCamera || loops_->running())
+        return;
+    fw::capture::TVideoCapForm::Services services;
+    services.prompts = env_.prompts;
+    services.appendFrame = [this](const QImage& picture, const QString& caption) { return AppendFrame(picture, caption); };
+    services.resolution = [this] { return Resolution; };
+    services.texts = dateTimeTexts_.get();
+    services.documentsFolder = env_.documentsFolder;
+    fw::capture::TVideoCapForm form(env_.makeCamera(), std::move(services), this);
+    form.exec();
+}
+
+void TForm1::MotionDetector1Click()
+{
+    if (!env_.makeCamera || loops_->running())
+        return;
+    fw::capture::TMotionDetForm::Services services;
+    services.prompts = env_.prompts;
+    services.texts = dateTimeTexts_.get();
+    services.documentsFolder = env_.documentsFolder;
+    fw::capture::TMotionDetForm form(env_.makeCamera(), std::move(services), this);
+    form.exec();
 }
 
 void TForm1::Options1Click()

@@ -29,6 +29,9 @@ class ThumbnailStrip;
 namespace fw::editor {
 class EditorPage;
 }
+namespace fw::capture {
+class DateTimeTexts;
+}
 namespace fw::store {
 class LoopRegistry;
 }
@@ -62,6 +65,8 @@ public:
     bool AppendFrame(const QImage& picture, const QString& caption);
 
     fw::store::FrameStore& frames() { return *store_; }
+    /// The date and time texts both camera windows are given.
+    fw::capture::DateTimeTexts& dateTimeTexts() { return *dateTimeTexts_; }
     /// The loops running now; a window or page that runs a long loop registers it here.
     fw::store::LoopRegistry& loops() { return *loops_; }
     const QString& WorkDir() const { return workFolder_.path(); }
@@ -75,6 +80,8 @@ public:
     void Remove();
     void RemoveAll();
     void ControlTimerTimer();
+    void Capture1Click();
+    void MotionDetector1Click();
     void Options1Click();
     void ExportAVIfromanimagesequence1Click();
     void SplitAVIfileintoaudioandvideofiles1Click();
@@ -125,6 +132,8 @@ public:
     QAction* mnuSaveGIF; ///< "Save GIF": the GIF animator's project as an animated GIF
     QAction* mnuPrint;
     QAction* mnuExit;
+    QAction* mnuCapture;
+    QAction* mnuMotionDetector;
     QAction* mnuExportAvi;
     QAction* mnuSplitAvi;
     QAction* mnuOptions;
@@ -161,6 +170,9 @@ private:
     fw::gif::RandomGenerator random_;
     fw::store::WorkFolder workFolder_;
     std::unique_ptr<fw::store::FrameStore> store_;
+    /// The date and time texts both camera windows use (separators become dots for the rest
+    /// of the run once the camera window has been shown).
+    std::unique_ptr<fw::capture::DateTimeTexts> dateTimeTexts_;
     fw::store::LoopRegistry* loops_; ///< a child: lives as long as the window
     bool closed_ = false;
 };

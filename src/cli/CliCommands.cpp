@@ -19,6 +19,9 @@ const char kUsage[] =
     "                                           make an AVI file from a series of images\n"
     "  split IN --video OUT.avi [--audio OUT.wav]\n"
     "                                           copy an AVI file's video and sound into two files\n"
+    "  motion INPUT --out FILE.avi [--fps N] [--width W --height H] [--csv FILE]\n"
+    "  motion --camera DEVICE --out FILE.avi [...] [--seconds S]\n"
+    "                                           record only while the picture changes\n"
     "  gif OUT IN... [--delay MS] [--size WxH] [--background RRGGBB] [--backward]\n"
     "      [--transition NAME] [--optimize]     animate images and GIFs into OUT (.gif, .avi, or\n"
     "                                           numbered images of OUT's type)\n";
@@ -27,7 +30,8 @@ const char kUsage[] =
 
 bool isMediaCommand(const QString& command)
 {
-    return command == QLatin1String("grab") || command == QLatin1String("avi") || command == QLatin1String("split");
+    return command == QLatin1String("grab") || command == QLatin1String("avi") || command == QLatin1String("split")
+           || command == QLatin1String("motion");
 }
 
 int runCli(const QStringList& args, QTextStream& out, QTextStream& err, MediaCommandRunner media)

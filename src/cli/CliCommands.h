@@ -5,8 +5,8 @@
 
 namespace fw::cli {
 
-/// Runs one video command ("grab", "avi", "split", or "gif" with an ".avi" output) on its
-/// arguments (without the command's name); returns the exit code.
+/// Runs one video command ("grab", "avi", "split", "motion", or "gif" with an ".avi" output)
+/// on its arguments (without the command's name); returns the exit code.
 using MediaCommandRunner = int (*)(const QString& command, const QStringList& args, QTextStream& out, QTextStream& err);
 
 /// The commands that always need the video libraries ("gif" needs them for ".avi" only).
@@ -16,7 +16,7 @@ bool isMediaCommand(const QString& command);
 /// Writes results to `out` and one-line errors to `err`; returns the process exit code
 /// (0 success, 1 failure of the work, 2 bad usage). `media` runs the video commands: the
 /// executable passes one that starts the separate video tool of each (framewell-cli-grab,
-/// -avi, -split), so that the image commands never load the video libraries (loading them
+/// -avi, -split, -motion), so that the image commands never load the video libraries (loading them
 /// costs 60 ms a process).
 int runCli(const QStringList& args, QTextStream& out, QTextStream& err, MediaCommandRunner media);
 

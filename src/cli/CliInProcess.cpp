@@ -2,6 +2,7 @@
 #include "CliCommands.h"
 #include "GifCommand.h"
 #include "GrabCommand.h"
+#include "MotionCommand.h"
 #include "SplitCommand.h"
 
 #include "gif/ProjectAviExport.h"
@@ -16,6 +17,8 @@ int runMediaCommand(const QString& command, const QStringList& args, QTextStream
         return runAvi(args, out, err);
     if (command == QLatin1String("split"))
         return runSplit(args, out, err);
+    if (command == QLatin1String("motion"))
+        return runMotion(args, out, err);
     if (command == QLatin1String("gif"))
         return runGif(args, out, err, gif::exportProjectAvi);
     err << "framewell-cli: unknown command \"" << command << "\"\n";

@@ -558,7 +558,7 @@ TEST(TForm1, WhileALoopRunsNothingStartsAnotherOrChangesTheStrip)
                                                             video.VbtCaptureRange, video.VbtRangeSave,
                                                             w.ImageEditor->btnApplyAll, w.ImageEditor->btnApplyOne})
             EXPECT_FALSE(off->isEnabled()) << off->metaObject()->className() << " " << off->toolTip().toStdString();
-        for (QAction* off : {w.mnuSave, w.mnuPrint, w.mnuOpen})
+        for (QAction* off : {w.mnuSave, w.mnuPrint, w.mnuOpen, w.mnuCapture, w.mnuMotionDetector})
             EXPECT_FALSE(off->isEnabled()) << off->text().toStdString();
         EXPECT_TRUE(w.ImageEditor->TrackBar3->isEnabled()) << "value controls stay live";
         // A second Save from inside the first, by its shortcut or its handler, does nothing.
@@ -579,7 +579,8 @@ TEST(TForm1, WhileALoopRunsNothingStartsAnotherOrChangesTheStrip)
     for (QWidget* on : std::initializer_list<QWidget*>{w.btSave, w.btPrint, w.btRemove, w.btRemoveAll, video.VbtCapture,
                                                        video.VbtCaptureRange, w.ImageEditor->btnApplyAll})
         EXPECT_TRUE(on->isEnabled()) << on->metaObject()->className() << " " << on->toolTip().toStdString();
-    EXPECT_TRUE(w.mnuOpen->isEnabled());
+    for (QAction* on : {w.mnuOpen, w.mnuCapture, w.mnuMotionDetector})
+        EXPECT_TRUE(on->isEnabled()) << on->text().toStdString();
 }
 
 TEST(TForm1, ClosingDuringARangeEndsItFirstThenRemovesTheWorkingFolder)

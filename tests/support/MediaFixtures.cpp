@@ -93,6 +93,33 @@ bool makeFixture(const QString& name, const QString& out, QString& error)
                                                     "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709", "-f", "mp4"}), out, error);
     if (name == QLatin1String("silent.avi"))
         return runFfmpeg(pattern(2, false) + args({"-c:v", "mpeg4", "-q:v", "4", "-f", "avi"}), out, error);
+    if (name == QLatin1String("mjpeg.avi"))
+        return runFfmpeg(QStringList{QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                                     QStringLiteral("testsrc2=size=320x240:rate=30:duration=2")}
+                             + args({"-c:v", "mjpeg", "-q:v", "5", "-pix_fmt", "yuvj422p", "-f", "avi"}),
+                         out, error);
+    if (name == QLatin1String("still-box.avi"))
+        return runFfmpeg(QStringList{QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                                     QStringLiteral("color=c=0x808080:size=320x240:rate=10:duration=20")}
+                             + args({"-vf", "drawbox=x=100:y=80:w=60:h=60:color=white:t=fill:enable='between(t,8,10)'", "-c:v", "ffv1",
+                                     "-pix_fmt", "yuv420p", "-f", "avi"}),
+                         out, error);
+    if (name == QLatin1String("mjpeg-damaged.avi")) {
+        // Every fifth JPEG picture has bytes overwritten inside its entropy-coded data.
+        const QString whole = mediaFixture(QStringLiteral("mjpeg.avi"), &error);
+        QFile in(whole);
+        if (whole.isEmpty() || !in.open(QIODevice::ReadOnly))
+            return false;
+        QByteArray bytes = in.readAll();
+        int picture = 0;
+        for (qsizetype at = bytes.indexOf("\xff\xda"); at >= 0; at = bytes.indexOf("\xff\xda", at + 2)) {
+            if (picture++ % 5 == 0)
+                for (qsizetype i = at + 40; i < at + 240 && i + 1 < bytes.size(); i += 7)
+                    bytes[i] = char(bytes[i] ^ 0x5a);
+        }
+        QFile f(out);
+        return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+    }
     if (name == QLatin1String("pcm.avi"))
         return runFfmpeg(pattern(4, true) + args({"-c:v", "mpeg4", "-g", "12", "-q:v", "4", "-c:a", "pcm_s16le", "-f", "avi"}), out, error);
     if (name == QLatin1String("ac3.avi"))

@@ -22,6 +22,10 @@ namespace fw::test {
 ///   "anamorphic.mpg" MPEG-2, 2 s, 160x120 with non-square pixels (4:3 pixels, 16:9 picture)
 ///   "bt709.mp4"      H.264, 2 s, colours coded and tagged with the BT.709 matrix (as HD video is)
 ///   "silent.avi"     MPEG-4 without sound, 2 s
+///   "mjpeg.avi"      Motion JPEG (as webcams send it), 320x240 at 30 frames a second, 2 s
+///   "mjpeg-damaged.avi" mjpeg.avi with bytes overwritten in every fifth picture
+///   "still-box.avi"  FFV1 (lossless), 320x240 at 10 frames a second, 20 s of a still grey
+///                    scene with a white box shown from 8 s to 10 s
 ///   "pcm.avi", "ac3.avi", "vbrmp3.avi"  clip.avi's picture with 16-bit PCM, AC-3 or VBR MP3 sound
 ///   "twoaudio.avi"   MPEG-4 with two sound streams: 16-bit PCM, then MP3 at 22050 Hz
 ///   "audioonly.avi"  an AVI with PCM sound and no video stream, 2 s

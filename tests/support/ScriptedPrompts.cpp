@@ -11,6 +11,19 @@ QStringList ScriptedPrompts::texts(const QString& kind) const
     return out;
 }
 
+void ScriptedPrompts::opened(const Shown& prompt)
+{
+    shown.append(prompt);
+    // Not re-entered by prompts the action itself causes; a copy runs, so the action may
+    // replace or clear whileOpen.
+    if (whileOpen && !inWhileOpen_) {
+        inWhileOpen_ = true;
+        const auto action = whileOpen;
+        action(prompt);
+        inWhileOpen_ = false;
+    }
+}
+
 bool ScriptedPrompts::confirm(QWidget*, const QString& text)
 {
     record(QStringLiteral("confirm"), text);
@@ -20,14 +33,14 @@ bool ScriptedPrompts::confirm(QWidget*, const QString& text)
 ui::FileChoice ScriptedPrompts::openFile(QWidget*, const QString& title, const QString& directory,
                                          const QStringList& filters, int selectedFilter)
 {
-    shown.append({QStringLiteral("openFile"), title, filters, directory, selectedFilter, {}});
+    opened({QStringLiteral("openFile"), title, filters, directory, selectedFilter, {}});
     return fileAnswers.isEmpty() ? ui::FileChoice{} : fileAnswers.dequeue();
 }
 
 ui::FileChoice ScriptedPrompts::saveFile(QWidget*, const QString& title, const QString& proposedPath,
                                          const QStringList& filters, int selectedFilter, const QString& defaultSuffix)
 {
-    shown.append({QStringLiteral("saveFile"), title, filters, proposedPath, selectedFilter, defaultSuffix});
+    opened({QStringLiteral("saveFile"), title, filters, proposedPath, selectedFilter, defaultSuffix});
     return fileAnswers.isEmpty() ? ui::FileChoice{} : fileAnswers.dequeue();
 }
 
@@ -48,7 +61,7 @@ ui::FileChoice ScriptedPrompts::saveImage(QWidget*, const QString& title, const 
                                           const QStringList& filters, int selectedFilter, const QImage& preview,
                                           imaging::WriteOptions& options)
 {
-    shown.append({QStringLiteral("saveImage"), title, filters, proposedPath, selectedFilter, {}});
+    opened({QStringLiteral("saveImage"), title, filters, proposedPath, selectedFilter, {}});
     lastSavePreview = preview;
     if (fileAnswers.isEmpty())
         return {};
@@ -65,7 +78,7 @@ QColor ScriptedPrompts::chooseColor(QWidget*, const QColor&)
 
 QString ScriptedPrompts::chooseFolder(QWidget*, const QString& title, const QString& directory)
 {
-    shown.append({QStringLiteral("folder"), title, {}, directory, 0, {}});
+    opened({QStringLiteral("folder"), title, {}, directory, 0, {}});
     return folderAnswers.isEmpty() ? QString() : folderAnswers.dequeue();
 }
 

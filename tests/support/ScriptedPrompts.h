@@ -30,6 +30,10 @@ public:
     QQueue<QColor> colorAnswers;
     QQueue<QString> folderAnswers;
 
+    /// Runs while each prompt is open (after it is recorded, before it is answered), as the
+    /// event loop of a real message box would run: a test delivers frames or ticks timers here.
+    std::function<void(const Shown& prompt)> whileOpen;
+
     /// Texts shown of one kind, in order.
     QStringList texts(const QString& kind) const;
 
@@ -61,7 +65,10 @@ public:
     QString chooseFolder(QWidget*, const QString& title, const QString& directory) override;
 
 private:
-    void record(const QString& kind, const QString& text) { shown.append({kind, text, {}, {}, 0, {}}); }
+    void record(const QString& kind, const QString& text) { opened({kind, text, {}, {}, 0, {}}); }
+    /// Records a prompt and runs whileOpen for it.
+    void opened(const Shown& prompt);
+    bool inWhileOpen_ = false;
 };
 
 } // namespace fw::test
