@@ -120,6 +120,7 @@ public:
     IntervalSchedule schedule; ///< CaptureCycleOn, SaveCycleOn, TicksPerInterval, TickCount
     QImage ImageEnView1; ///< the still image that Save writes
     media::AviCodec movieCodec = media::AviCodec::Mjpeg; ///< what "Compression..." chose
+    int movieQueueLimit = 0; ///< frames that may wait for the movie encoder; 0: the recorder's default
     int VideoSource = 0; ///< list position of the device the view uses
     bool firstShown = false;
 

@@ -55,6 +55,7 @@ void TVideoCapForm::btRecordClick()
     settings.path = path;
     settings.framesPerSecond = FrameEdit->value();
     settings.codec = movieCodec;
+    settings.queueLimit = movieQueueLimit;
     if (CheckBox4->isChecked()) {
         audio_ = std::make_unique<media::AudioInput>();
         QString why;

@@ -45,6 +45,9 @@ TEST(TVideoCapFormMovie, ThreeSecondsRecordedPlayThreeSeconds)
     auto& w = *f.window;
     f.showVideo();
     w.DirectoryEdit1->setText(f.dir.root());
+    // The test feeds frames faster than a camera; let them all wait for the encoder, so a
+    // machine starved for a moment leaves none out.
+    w.movieQueueLimit = 100;
     expectIdle(w);
     w.btRecord->click();
     ASSERT_TRUE(w.recording());
