@@ -42,6 +42,7 @@ struct GifFrameReader::Impl {
     bool truncated = false;
     bool ended = false;
     bool growScreen = false;
+    QSize returned; ///< the screen as of the frame last returned (the look-ahead may grow it)
     int framesRead = 0;
 
     bool fail(const QString& reason)
@@ -208,7 +209,7 @@ bool GifFrameReader::open(QIODevice* device, const QString& name)
     return d->openDevice();
 }
 
-QSize GifFrameReader::screenSize() const { return d->screen; }
+QSize GifFrameReader::screenSize() const { return d->framesRead > 0 ? d->returned : d->screen; }
 
 bool GifFrameReader::next(GifFrame& frame)
 {
@@ -243,6 +244,7 @@ bool GifFrameReader::next(GifFrame& frame)
     if (d->framesRead == 0 && !d->screenFits())
         return false;
     ++d->framesRead;
+    d->returned = d->screen;
     if (!current.complete) {
         d->truncated = true;
         d->ended = true;

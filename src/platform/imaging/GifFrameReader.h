@@ -41,7 +41,8 @@ public:
     void setGrowScreen(bool grow) { growScreen_ = grow; }
 
     /// The logical screen (known once open() succeeded; a size of 0 becomes the first
-    /// frame's extent when that frame is read).
+    /// frame's extent when that frame is read); when growing, the screen as of the frame
+    /// next() returned last.
     QSize screenSize() const;
 
     /// The next frame; false at the end of the frames or on an error.

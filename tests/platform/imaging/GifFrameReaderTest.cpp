@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <random>
 
 using namespace fw::imaging;
@@ -259,26 +261,35 @@ TEST(GifFrameReader, DamagedInputGivesFramesOrAnErrorNeverACrash)
         ASSERT_TRUE(w.close());
     }
     const QByteArray valid = readAll(path);
-    std::mt19937 random(7);
-    for (int i = 0; i < 600; ++i) {
-        QByteArray bytes = i < 200 ? valid.left(qsizetype(valid.size()) * i / 200) : valid;
-        if (i >= 200)
-            for (int f = 0; f < 1 + i % 5; ++f)
-                bytes[qsizetype(random() % std::uint32_t(bytes.size()))] = char(random());
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::ReadOnly);
-        GifFrameReader reader;
-        if (!reader.open(&buffer, QStringLiteral("damaged"))) {
-            EXPECT_FALSE(reader.error().isEmpty());
-            continue;
+    // Both ways of reading: frames clipped to the screen, and frames growing it (import), with
+    // one compositor following the growing screen across the frames.
+    for (const bool grow : {false, true}) {
+        std::mt19937 random(7);
+        for (int i = 0; i < 600; ++i) {
+            QByteArray bytes = i < 200 ? valid.left(qsizetype(valid.size()) * i / 200) : valid;
+            if (i >= 200)
+                for (int f = 0; f < 1 + i % 5; ++f)
+                    bytes[qsizetype(random() % std::uint32_t(bytes.size()))] = char(random());
+            QBuffer buffer(&bytes);
+            buffer.open(QIODevice::ReadOnly);
+            GifFrameReader reader;
+            reader.setGrowScreen(grow);
+            if (!reader.open(&buffer, QStringLiteral("damaged"))) {
+                EXPECT_FALSE(reader.error().isEmpty());
+                continue;
+            }
+            GifFrame frame;
+            int frames = 0;
+            std::optional<GifCompositor> shared;
+            while (reader.next(frame)) {
+                ASSERT_FALSE(frame.image.isNull());
+                GifCompositor(reader.screenSize(), Qt::white).draw(frame);
+                if (!shared)
+                    shared.emplace(reader.screenSize(), Qt::white);
+                EXPECT_EQ(shared->draw(frame).size(), reader.screenSize()) << i << (grow ? " growing" : "");
+                ++frames;
+            }
+            EXPECT_TRUE(frames > 0 || !reader.error().isEmpty()) << i;
         }
-        GifFrame frame;
-        int frames = 0;
-        while (reader.next(frame)) {
-            ASSERT_FALSE(frame.image.isNull());
-            GifCompositor(reader.screenSize(), Qt::white).draw(frame);
-            ++frames;
-        }
-        EXPECT_TRUE(frames > 0 || !reader.error().isEmpty()) << i;
     }
 }
