@@ -30,6 +30,7 @@ CommandResult splitProject(const GifProject& project, const SplitPlan& plan, ima
 {
     CommandResult result;
     options.bmp.os2 = plan.os2Bitmap;
+    options.durable = false; // each file replaced atomically; the batch is flushed once below
     for (int i = 0; i < project.count(); ++i) {
         if (hooks.stepAndCheck())
             break;
@@ -48,6 +49,9 @@ CommandResult splitProject(const GifProject& project, const SplitPlan& plan, ima
         }
         hooks.report(i);
     }
+    QString flushError;
+    if (result.added > 0 && !imaging::flushBatch(plan.folder, &flushError))
+        result.errors << flushError;
     return result;
 }
 

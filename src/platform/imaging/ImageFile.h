@@ -31,7 +31,7 @@ void writeImageFile(const QString& path, const QImage& image, ImageFormat format
 
 /// Flushes to the disk everything written so far on the file system that holds `folder`, in
 /// one syncfs call: the end of a batch of files written with WriteOptions::durable off (a
-/// range save, Save frames, the command line's grab), instead of one flush per file.
+/// range save, Save frames, the GIF split, the command line's grab), instead of one flush per file.
 /// Returns false, with `error` set when given, when the folder cannot be opened or the flush
 /// fails.
 bool flushBatch(const QString& folder, QString* error = nullptr);
