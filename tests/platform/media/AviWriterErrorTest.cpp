@@ -157,11 +157,13 @@ TEST(AviWriterErrors, WriteFailureKeepsAReadableFileOrIsDiscarded)
             else
                 writer.discard();
         }
-        ASSERT_LT(appended + int(!closed), 41) << "the failure never showed";
         if (!keep) {
             EXPECT_FALSE(QFileInfo::exists(path));
             continue;
         }
+        // Frames are encoded and written behind appendFrame(), so the full disk may surface
+        // at a later append or only at close(); it must surface somewhere.
+        ASSERT_TRUE(appended < 40 || !closed) << "the failure never showed";
         EXPECT_FALSE(closed);
         expectNamesFile(writer.lastError(), path);
         EXPECT_TRUE(writer.lastError().contains(QStringLiteral("file too large"), Qt::CaseInsensitive)) << writer.lastError().toStdString();
