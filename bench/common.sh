@@ -12,7 +12,8 @@ median_of() { # DIGITS
   sort -n | awk -v d="$1" '{a[NR]=$1} END {printf "%." d "f", a[int((NR+1)/2)]/1000}'
 }
 
-# Median over $runs runs of a command as "wall cpu" in milliseconds with one decimal; cpu is
+# Median over $runs runs of a command as "wall cpu" in milliseconds with one decimal
+# (median_digits=N before the call for another count); cpu is
 # user + system time of the process and its children, which other work on a shared machine
 # disturbs far less than the wall time.
 median_wall_cpu() { # command...
@@ -25,7 +26,8 @@ median_wall_cpu() { # command...
     walls+=($(((t1 - t0) / 1000)))
     cpus+=($(awk -v c="$cpu" 'BEGIN { split(c, p, " "); printf "%d", (p[1] + p[2]) * 1000000 }'))
   done
-  echo "$(printf '%s\n' "${walls[@]}" | median_of 1) $(printf '%s\n' "${cpus[@]}" | median_of 1)"
+  local digits=${median_digits:-1}
+  echo "$(printf '%s\n' "${walls[@]}" | median_of "$digits") $(printf '%s\n' "${cpus[@]}" | median_of "$digits")"
 }
 
 # A photograph-like 1920x1080 picture: a gradient with noise, so codecs, histograms and

@@ -15,23 +15,8 @@ command -v vips >/dev/null || { echo "compare_ops: vips is missing (scripts/inst
 make_test_frame "$work/in.ppm" -depth 8
 in="$work/in.ppm"
 
-# Median over $runs runs of "wall cpu" in milliseconds; cpu is user + system time of the
-# process and its children, which the other work on a shared machine disturbs far less.
-median_ms() { # command...
-  local walls=() cpus=()
-  for _ in $(seq "$runs"); do
-    local t0 t1 cpu
-    t0=$(date +%s%N)
-    cpu=$( { TIMEFORMAT='%3U %3S'; time "$@" >/dev/null 2>&1; } 2>&1 ) || { echo "failed failed"; return; }
-    t1=$(date +%s%N)
-    walls+=($(((t1 - t0) / 1000)))
-    cpus+=($(awk -v c="$cpu" 'BEGIN { split(c, p, " "); printf "%d", (p[1] + p[2]) * 1000000 }'))
-  done
-  local w c
-  w=$(printf '%s\n' "${walls[@]}" | median_of 0)
-  c=$(printf '%s\n' "${cpus[@]}" | median_of 0)
-  echo "$w $c"
-}
+# Whole milliseconds are enough here.
+median_ms() { median_digits=0 median_wall_cpu "$@"; }
 
 # vips has no single command for HSV: convert, shift, convert back (three processes).
 vips_hsv() {

@@ -217,6 +217,9 @@ private:
     /// The checks of the preview, Save GIF and the AVI export: the global size must have an
     /// area (else the warning of "Add"); false after showing why not.
     bool globalSizeUsable();
+    /// The checks before the GIF is previewed or saved: the frame delay (warned when out of
+    /// range, else written back to its box) and the global size.
+    bool gifSettingsUsable();
 
     /// Runs a loop that lets events run: the project is locked, the loop is registered with the
     /// main window, and `hooks` get progress, the event step and the stop flag.

@@ -9,6 +9,7 @@
 #include "ProjectImages.h"
 #include "ProjectSplit.h"
 
+#include "platform/ui/CursorScope.h"
 #include "platform/ui/Prompts.h"
 #include "platform/widgets/MultiImagePlayer.h"
 #include "store/SaveFrames.h"
@@ -23,17 +24,7 @@
 
 namespace fw::gif {
 
-namespace {
-
-class CursorScope {
-public:
-    explicit CursorScope(Qt::CursorShape shape) { QApplication::setOverrideCursor(shape); }
-    ~CursorScope() { QApplication::restoreOverrideCursor(); }
-    CursorScope(const CursorScope&) = delete;
-    CursorScope& operator=(const CursorScope&) = delete;
-};
-
-} // namespace
+using fw::ui::CursorScope;
 
 bool GifAnimatorPage::globalSizeUsable()
 {
@@ -41,6 +32,20 @@ bool GifAnimatorPage::globalSizeUsable()
         return true;
     links_.prompts->warnYes(this, emptyGlobalSizeWarning());
     return false;
+}
+
+bool GifAnimatorPage::gifSettingsUsable()
+{
+    if (!gifDelayValid(project_.FrameDelay)) {
+        links_.prompts->warnYes(this, gifDelayWarning());
+        return false;
+    }
+    if (!globalSizeUsable())
+        return false;
+    // The delay checked is the one shown.
+    const QSignalBlocker blocker(Edit2);
+    Edit2->setText(QString::number(project_.FrameDelay));
+    return true;
 }
 
 void GifAnimatorPage::btGIFpreviewClick()
@@ -54,17 +59,9 @@ void GifAnimatorPage::btGIFpreviewClick()
         return;
     }
     // Refused: the button stays down and the next press switches it off.
-    if (!gifDelayValid(project_.FrameDelay)) {
-        links_.prompts->warnYes(this, gifDelayWarning());
-        return;
-    }
-    if (!globalSizeUsable())
+    if (!gifSettingsUsable())
         return;
     PageControl3->setCurrentWidget(GIFpreviewTab);
-    {
-        const QSignalBlocker blocker(Edit2);
-        Edit2->setText(QString::number(project_.FrameDelay));
-    }
     const int n = project_.count();
     links_.progress->setRange(0, std::max(0, n - 1));
     links_.progress->setValue(0);
@@ -104,16 +101,8 @@ void GifAnimatorPage::SaveGIF()
 {
     if (projectLocked() || project_.isEmpty())
         return;
-    if (!gifDelayValid(project_.FrameDelay)) {
-        links_.prompts->warnYes(this, gifDelayWarning());
+    if (!gifSettingsUsable())
         return;
-    }
-    if (!globalSizeUsable())
-        return;
-    {
-        const QSignalBlocker blocker(Edit2);
-        Edit2->setText(QString::number(project_.FrameDelay));
-    }
     // The frames stream into the file, so the dialog comes first.
     const fw::ui::FileChoice choice =
         links_.prompts->saveGif(this, QStringLiteral("Save GIF"), proposedGifName(project_.GifFileName),

@@ -6,6 +6,7 @@
 
 #include "ProjectImages.h"
 
+#include "platform/ui/CursorScope.h"
 #include "platform/ui/Prompts.h"
 #include "platform/widgets/ImageView.h"
 #include "platform/widgets/UpDown.h"
@@ -19,18 +20,7 @@
 
 namespace fw::gif {
 
-namespace {
-
-/// Shows a cursor while a command works; the normal cursor comes back when it goes.
-class CursorScope {
-public:
-    explicit CursorScope(Qt::CursorShape shape) { QApplication::setOverrideCursor(shape); }
-    ~CursorScope() { QApplication::restoreOverrideCursor(); }
-    CursorScope(const CursorScope&) = delete;
-    CursorScope& operator=(const CursorScope&) = delete;
-};
-
-} // namespace
+using fw::ui::CursorScope;
 
 void GifAnimatorPage::report(const CommandResult& result)
 {

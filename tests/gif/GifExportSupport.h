@@ -42,19 +42,4 @@ struct ExportFixture {
     }
 };
 
-/// The frames of an animation as ImageMagick shows them (-coalesce), read back from PNG files.
-inline std::vector<QImage> coalescedFrames(const QString& file, const TempDir& dir, const QString& prefix)
-{
-    const ToolResult r = runTool(QStringLiteral("convert"), {file, QStringLiteral("-coalesce"), dir.path(prefix + "-%03d.png")});
-    EXPECT_TRUE(r.ok()) << r.err.toStdString();
-    std::vector<QImage> frames;
-    for (int i = 0;; ++i) {
-        const QImage image(dir.path(QStringLiteral("%1-%2.png").arg(prefix).arg(i, 3, 10, QLatin1Char('0'))));
-        if (image.isNull())
-            break;
-        frames.push_back(image.convertToFormat(QImage::Format_RGB32));
-    }
-    return frames;
-}
-
 } // namespace fw::test

@@ -2,6 +2,8 @@
 
 #include <QProcess>
 
+#include <gtest/gtest.h>
+
 namespace fw::test {
 
 ToolResult runTool(const QString& program, const QStringList& args, int timeoutMs)
@@ -64,6 +66,20 @@ IdentifyResult identify(const QString& path, const QString& prefix)
     r.format = parts[5];
     r.ok = r.width > 0 && r.height > 0;
     return r;
+}
+
+std::vector<QImage> coalescedFrames(const QString& file, const TempDir& dir, const QString& prefix)
+{
+    const ToolResult r = runTool(QStringLiteral("convert"), {file, QStringLiteral("-coalesce"), dir.path(prefix + "-%03d.png")});
+    EXPECT_TRUE(r.ok()) << r.err.toStdString();
+    std::vector<QImage> frames;
+    for (int i = 0;; ++i) {
+        const QImage image(dir.path(QStringLiteral("%1-%2.png").arg(prefix).arg(i, 3, 10, QLatin1Char('0'))));
+        if (image.isNull())
+            break;
+        frames.push_back(image.convertToFormat(QImage::Format_RGB32));
+    }
+    return frames;
 }
 
 } // namespace fw::test

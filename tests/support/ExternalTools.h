@@ -1,8 +1,13 @@
 #pragma once
 
 #include <QByteArray>
+#include <QImage>
 #include <QString>
 #include <QStringList>
+
+#include "support/TestImages.h"
+
+#include <vector>
 
 namespace fw::test {
 
@@ -35,5 +40,9 @@ struct IdentifyResult {
 
 /// Identifies the first image of `path` with ImageMagick (format as `prefix:` when given).
 IdentifyResult identify(const QString& path, const QString& prefix = QString());
+
+/// The frames of an animation as ImageMagick shows them (-coalesce), written as PNG files
+/// named `prefix`-NNN.png into `dir` and read back as RGB32 pictures.
+std::vector<QImage> coalescedFrames(const QString& file, const TempDir& dir, const QString& prefix);
 
 } // namespace fw::test

@@ -18,6 +18,11 @@ namespace fw::test {
 /// that swapped channels, flipped rows, shifted columns and stride errors all show.
 QImage makeTestImage(int width, int height, unsigned seed = 1);
 
+/// Smooth shading with many distinct colours, like a photograph (BGR888): what colour
+/// quantizers and lossy encoders meet in practice; `phase` shifts the red waves, for
+/// frames that differ a little.
+QImage makePhoto(int w, int h, double phase = 0);
+
 /// A deterministic 8-bit palette image with `colours` palette entries.
 QImage makeIndexedImage(int width, int height, int colours = 256, unsigned seed = 1);
 

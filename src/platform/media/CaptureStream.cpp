@@ -1,5 +1,6 @@
 #include "CaptureStream.h"
 
+#include "FrameConversion.h"
 #include "VideoDecoder.h"
 
 #include <QFile>
@@ -33,33 +34,11 @@ struct ScalerDeleter {
 /// Read errors tolerated in a row (EAGAIN from a device that has nothing yet is not one).
 constexpr int kMaxReadErrors = 50;
 
-/// Converts a decoded picture to Format_BGR888 of `size` with the matrix and range it is
-/// tagged with (BT.601 when untagged).
+/// Converts a decoded picture to Format_BGR888 of `size` (point sampling at its own size).
 QImage convertFrame(const AVFrame* f, SwsContext*& scaler, QSize size)
 {
-    if (!f || f->width <= 0 || f->height <= 0 || size.isEmpty())
-        return {};
-    scaler = sws_getCachedContext(scaler, f->width, f->height, AVPixelFormat(f->format), size.width(), size.height(),
-                                  AV_PIX_FMT_BGR24, size == QSize(f->width, f->height) ? SWS_POINT : SWS_BILINEAR,
-                                  nullptr, nullptr, nullptr);
-    if (!scaler)
-        return {};
-    const int space = f->colorspace != AVCOL_SPC_UNSPECIFIED ? int(f->colorspace) : SWS_CS_DEFAULT;
-    const bool jpegRange = f->color_range == AVCOL_RANGE_JPEG || f->format == AV_PIX_FMT_YUVJ420P
-                           || f->format == AV_PIX_FMT_YUVJ422P || f->format == AV_PIX_FMT_YUVJ444P;
-    int* inTable = nullptr;
-    int* outTable = nullptr;
-    int inRange = 0, outRange = 0, brightness = 0, contrast = 0, saturation = 0;
-    if (sws_getColorspaceDetails(scaler, &inTable, &inRange, &outTable, &outRange, &brightness, &contrast, &saturation) >= 0)
-        sws_setColorspaceDetails(scaler, sws_getCoefficients(space), jpegRange || inRange, outTable, outRange, brightness,
-                                 contrast, saturation);
-    QImage out(size, QImage::Format_BGR888);
-    if (out.isNull())
-        return {};
-    std::uint8_t* dst[4] = {out.bits(), nullptr, nullptr, nullptr};
-    int dstStride[4] = {int(out.bytesPerLine()), 0, 0, 0};
-    sws_scale(scaler, f->data, f->linesize, 0, f->height, dst, dstStride);
-    return out;
+    const bool own = f && size == QSize(f->width, f->height);
+    return convertVideoFrame(f, size, QImage::Format_BGR888, own ? SWS_POINT : SWS_BILINEAR, scaler);
 }
 
 QSize fitInto(QSize picture, QSize box)

@@ -1,5 +1,7 @@
 #include "DvdPicture.h"
 
+#include "FrameConversion.h"
+
 #include <QPainter>
 
 extern "C" {
@@ -37,27 +39,7 @@ QSize dvdDisplaySize(const AVFrame* frame, int aspect)
 
 QImage convertDvdFrame(const AVFrame* frame, QSize display, SwsContext*& scaler)
 {
-    if (!frame || frame->width <= 0 || frame->height <= 0 || display.isEmpty())
-        return {};
-    scaler = sws_getCachedContext(scaler, frame->width, frame->height, AVPixelFormat(frame->format), display.width(),
-                                  display.height(), AV_PIX_FMT_RGB24, SWS_BICUBIC, nullptr, nullptr, nullptr);
-    if (!scaler)
-        return {};
-    const int space = frame->colorspace != AVCOL_SPC_UNSPECIFIED ? int(frame->colorspace) : SWS_CS_DEFAULT;
-    const int fullRange = frame->color_range == AVCOL_RANGE_JPEG ? 1 : 0;
-    int* inTable = nullptr;
-    int* outTable = nullptr;
-    int inRange = 0, outRange = 0, brightness = 0, contrast = 0, saturation = 0;
-    if (sws_getColorspaceDetails(scaler, &inTable, &inRange, &outTable, &outRange, &brightness, &contrast, &saturation) >= 0)
-        sws_setColorspaceDetails(scaler, sws_getCoefficients(space), fullRange || inRange, outTable, outRange, brightness,
-                                 contrast, saturation);
-    QImage out(display, QImage::Format_RGB888);
-    if (out.isNull())
-        return {};
-    std::uint8_t* dst[4] = {out.bits(), nullptr, nullptr, nullptr};
-    int dstStride[4] = {int(out.bytesPerLine()), 0, 0, 0};
-    sws_scale(scaler, frame->data, frame->linesize, 0, frame->height, dst, dstStride);
-    return out;
+    return convertVideoFrame(frame, display, QImage::Format_RGB888, SWS_BICUBIC, scaler);
 }
 
 void drawDvdOverlay(QImage& picture, QSize coded, const DvdSubpicture& sub, const DvdHighlight* highlight,

@@ -202,78 +202,51 @@ void DvdPlayer::commandDone(bool navigated)
     wake_.notify_all();
 }
 
-bool DvdPlayer::selectAt(QPoint p)
+bool DvdPlayer::navCommand(const std::function<bool(DvdNavigator&)>& command, bool takeHighlight, bool navigated)
 {
     std::unique_lock lock(navMutex_);
-    if (!nav_ || !nav_->selectAt(p))
+    if (!nav_ || !command(*nav_))
         return false;
-    highlight_ = nav_->highlight();
+    if (takeHighlight)
+        highlight_ = nav_->highlight();
     lock.unlock();
-    commandDone(false);
+    commandDone(navigated);
     return true;
+}
+
+bool DvdPlayer::selectAt(QPoint p)
+{
+    return navCommand([p](DvdNavigator& nav) { return nav.selectAt(p); }, true, false);
 }
 
 bool DvdPlayer::activateAt(QPoint p)
 {
-    std::unique_lock lock(navMutex_);
-    if (!nav_ || !nav_->activateAt(p))
-        return false;
-    highlight_ = nav_->highlight();
-    lock.unlock();
-    commandDone(true);
-    return true;
+    return navCommand([p](DvdNavigator& nav) { return nav.activateAt(p); }, true, true);
 }
 
 bool DvdPlayer::activate()
 {
-    std::unique_lock lock(navMutex_);
-    if (!nav_ || !nav_->activate())
-        return false;
-    highlight_ = nav_->highlight();
-    lock.unlock();
-    commandDone(true);
-    return true;
+    return navCommand([](DvdNavigator& nav) { return nav.activate(); }, true, true);
 }
 
 bool DvdPlayer::move(int dx, int dy)
 {
-    std::unique_lock lock(navMutex_);
-    if (!nav_ || !nav_->move(dx, dy))
-        return false;
-    highlight_ = nav_->highlight();
-    lock.unlock();
-    commandDone(false);
-    return true;
+    return navCommand([dx, dy](DvdNavigator& nav) { return nav.move(dx, dy); }, true, false);
 }
 
 bool DvdPlayer::titleMenu()
 {
-    std::unique_lock lock(navMutex_);
-    if (!nav_ || !nav_->titleMenu())
-        return false;
-    lock.unlock();
-    commandDone(true);
-    return true;
+    return navCommand([](DvdNavigator& nav) { return nav.titleMenu(); }, false, true);
 }
 
 bool DvdPlayer::rootMenu()
 {
-    std::unique_lock lock(navMutex_);
-    if (!nav_ || !nav_->rootMenu())
-        return false;
-    lock.unlock();
-    commandDone(true);
-    return true;
+    return navCommand([](DvdNavigator& nav) { return nav.rootMenu(); }, false, true);
 }
 
 bool DvdPlayer::playTitle(int title)
 {
-    std::unique_lock lock(navMutex_);
-    if (!nav_ || !nav_->playTitle(title))
-        return false;
-    lock.unlock();
-    commandDone(true);
-    return true;
+    return navCommand([title](DvdNavigator& nav) { return nav.playTitle(title); }, false, true);
 }
 
 int DvdPlayer::buttonAt(QPoint p) const

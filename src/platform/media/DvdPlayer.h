@@ -13,6 +13,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -98,6 +99,9 @@ private:
     bool move(int dx, int dy);
     /// After a command that may change the highlight or the place on the disc.
     void commandDone(bool navigated);
+    /// Runs one navigator command under the lock; when it succeeds, takes the new highlight
+    /// (if asked) and wakes the reader.
+    bool navCommand(const std::function<bool(DvdNavigator&)>& command, bool takeHighlight, bool navigated);
     void setState(State s);
 
     // Worker thread.

@@ -1,6 +1,7 @@
 #include "VideoDecoder.h"
 
 #include "DecodedFrameCache.h"
+#include "FrameConversion.h"
 
 #include <QDir>
 #include <QTransform>
@@ -718,27 +719,9 @@ struct VideoDecoder::Impl {
                     size.setWidth(int(scaled));
             }
         }
-        const int w = size.width(), h = size.height();
-        scaler = sws_getCachedContext(scaler, f->width, f->height, AVPixelFormat(f->format), w, h, AV_PIX_FMT_RGB24,
-                                      SWS_BICUBIC, nullptr, nullptr, nullptr);
-        if (!scaler)
-            return {};
-        // Convert with the matrix and range the stream is tagged with (HD video is BT.709);
-        // untagged video gets the BT.601 default.
-        const int space = f->colorspace != AVCOL_SPC_UNSPECIFIED ? int(f->colorspace) : SWS_CS_DEFAULT;
-        const int fullRange = f->color_range == AVCOL_RANGE_JPEG ? 1 : 0;
-        int* inTable = nullptr;
-        int* outTable = nullptr;
-        int inRange = 0, outRange = 0, brightness = 0, contrast = 0, saturation = 0;
-        if (sws_getColorspaceDetails(scaler, &inTable, &inRange, &outTable, &outRange, &brightness, &contrast, &saturation) >= 0)
-            sws_setColorspaceDetails(scaler, sws_getCoefficients(space), fullRange || inRange, outTable, outRange, brightness,
-                                     contrast, saturation);
-        QImage out(w, h, QImage::Format_RGB888);
+        QImage out = convertVideoFrame(f, size, QImage::Format_RGB888, SWS_BICUBIC, scaler);
         if (out.isNull())
             return {};
-        std::uint8_t* dst[4] = {out.bits(), nullptr, nullptr, nullptr};
-        int dstStride[4] = {int(out.bytesPerLine()), 0, 0, 0};
-        sws_scale(scaler, f->data, f->linesize, 0, f->height, dst, dstStride);
         if (turns)
             out = out.transformed(QTransform().rotate(90.0 * turns));
         image = out;

@@ -23,21 +23,6 @@ QImage flat(int w, int h, QRgb colour)
     return image;
 }
 
-QImage makePhoto(int w, int h, double phase = 0)
-{
-    QImage image(w, h, QImage::Format_BGR888);
-    for (int y = 0; y < h; ++y) {
-        uchar* row = image.scanLine(y);
-        for (int x = 0; x < w; ++x) {
-            const double fx = double(x) / w, fy = double(y) / h;
-            row[3 * x + 2] = uchar(127.5 + 127.5 * std::sin(6.0 * fx + 2.0 * fy + phase));
-            row[3 * x + 1] = uchar(255 * fy * (0.5 + 0.5 * std::cos(9.0 * fx)));
-            row[3 * x + 0] = uchar(255 * (1 - fx) * (0.6 + 0.4 * std::sin(5.0 * fy)));
-        }
-    }
-    return image;
-}
-
 /// A grey field with a small square of `colour` at (x, y).
 QImage squareAt(int x, int y, QRgb colour)
 {
@@ -66,21 +51,6 @@ bool writeGif(const QString& path, const std::vector<QImage>& frames, const std:
         return false;
     }
     return true;
-}
-
-/// The frames as ImageMagick shows them (-coalesce), as PNG files read back.
-std::vector<QImage> coalesced(const QString& gif, const TempDir& dir, const QString& prefix)
-{
-    const ToolResult r = runTool(QStringLiteral("convert"), {gif, QStringLiteral("-coalesce"), dir.path(prefix + "-%03d.png")});
-    EXPECT_TRUE(r.ok()) << r.err.toStdString();
-    std::vector<QImage> frames;
-    for (int i = 0;; ++i) {
-        const QImage image(dir.path(QStringLiteral("%1-%2.png").arg(prefix).arg(i, 3, 10, QLatin1Char('0'))));
-        if (image.isNull())
-            break;
-        frames.push_back(image.convertToFormat(QImage::Format_RGB32));
-    }
-    return frames;
 }
 
 } // namespace
@@ -121,7 +91,7 @@ TEST(GifAnimationWriter, WritesTheAnimatedGifThatIndependentReadersDescribe)
     EXPECT_EQ(verbose.out.count(QRegularExpression(QStringLiteral("\\n\\s+246: \\(\\s*255,\\s*251,\\s*240\\)"))), 3);
     EXPECT_EQ(verbose.out.count(QRegularExpression(QStringLiteral("\\n\\s+255: \\(\\s*255,\\s*255,\\s*255\\)"))), 3);
 
-    const std::vector<QImage> shown = coalesced(path, dir, QStringLiteral("f"));
+    const std::vector<QImage> shown = coalescedFrames(path, dir, QStringLiteral("f"));
     ASSERT_EQ(shown.size(), 3u);
     EXPECT_TRUE(samePixels(shown[0], frames[0])) << "pure red stays red";
     EXPECT_GT(psnr(shown[1], frames[1]), 30.0);
@@ -152,7 +122,7 @@ TEST(GifAnimationWriter, SmallerFileShowsTheSameFramesWithIdenticalNeighboursMer
     EXPECT_TRUE(info.out.contains(QStringLiteral("delay 0.70s")));
     EXPECT_TRUE(info.out.contains(QStringLiteral("image #2 32x22 at 30,20")));
 
-    const std::vector<QImage> shown = coalesced(small, dir, QStringLiteral("s"));
+    const std::vector<QImage> shown = coalescedFrames(small, dir, QStringLiteral("s"));
     ASSERT_EQ(shown.size(), 4u);
     const int sourceOf[] = {0, 1, 2, 4};
     for (int k = 0; k < 4; ++k)
@@ -170,7 +140,7 @@ TEST(GifAnimationWriter, SmallerFileShowsTheSameFramesWithIdenticalNeighboursMer
     }
     const QString photoGif = dir.path(QStringLiteral("photo.gif"));
     ASSERT_TRUE(writeGif(photoGif, photos, {10, 10, 10, 10}, optimize));
-    const std::vector<QImage> photoShown = coalesced(photoGif, dir, QStringLiteral("p"));
+    const std::vector<QImage> photoShown = coalescedFrames(photoGif, dir, QStringLiteral("p"));
     ASSERT_EQ(photoShown.size(), 4u);
     for (int k = 0; k < 4; ++k)
         EXPECT_GT(psnr(photoShown[std::size_t(k)], photos[std::size_t(k)]), 30.0) << "frame " << k;

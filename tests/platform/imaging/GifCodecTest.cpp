@@ -21,21 +21,6 @@ LoadedImage decode(const QByteArray& bytes, const QString& name = QStringLiteral
     return readImageData(viewOf(bytes), name, formatForPath(name));
 }
 
-QImage makePhoto(int w, int h)
-{
-    QImage image(w, h, QImage::Format_BGR888);
-    for (int y = 0; y < h; ++y) {
-        uchar* row = image.scanLine(y);
-        for (int x = 0; x < w; ++x) {
-            const double fx = double(x) / w, fy = double(y) / h;
-            row[3 * x + 2] = uchar(127.5 + 127.5 * std::sin(6.0 * fx + 2.0 * fy));
-            row[3 * x + 1] = uchar(255 * fy * (0.5 + 0.5 * std::cos(9.0 * fx)));
-            row[3 * x + 0] = uchar(255 * (1 - fx) * (0.6 + 0.4 * std::sin(5.0 * fy)));
-        }
-    }
-    return image;
-}
-
 } // namespace
 
 TEST(GifCodec, PaletteImagesRoundTripExactlyPlainAndInterlaced)

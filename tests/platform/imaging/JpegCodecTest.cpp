@@ -21,7 +21,7 @@ LoadedImage decode(const QByteArray& bytes, const QString& name = QStringLiteral
 
 /// A smooth picture (what JPEG is for): the test image's noise channel would measure the
 /// quantiser rather than the codec.
-QImage makePhoto(int width, int height)
+QImage makeSmoothPicture(int width, int height)
 {
     QImage image(width, height, QImage::Format_BGR888);
     for (int y = 0; y < height; ++y) {
@@ -63,9 +63,9 @@ TEST(JpegCodec, RoundTripsWithinTheExpectedQuality)
         double minPsnr;
     };
     const Case cases[] = {
-        {"photo", makePhoto(96, 64), 44},
+        {"photo", makeSmoothPicture(96, 64), 44},
         {"noise", makeTestImage(96, 64), 28},
-        {"odd size", makePhoto(37, 23), 43},
+        {"odd size", makeSmoothPicture(37, 23), 43},
     };
     for (const Case& c : cases) {
         for (bool progressive : {false, true}) {
@@ -86,7 +86,7 @@ TEST(JpegCodec, RoundTripsWithinTheExpectedQuality)
 
 TEST(JpegCodec, QualityTradesSizeForFidelity)
 {
-    const QImage photo = makePhoto(128, 96);
+    const QImage photo = makeSmoothPicture(128, 96);
     WriteOptions low, high;
     low.jpeg.quality = 20;
     high.jpeg.quality = 98;
@@ -117,7 +117,7 @@ TEST(JpegCodec, RecordsResolutionAndOtherReadersAgree)
     const QString path = dir.path(QStringLiteral("still.jpg"));
     WriteOptions options;
     options.dpi = {300, 200};
-    writeImageFile(path, makePhoto(64, 48), options);
+    writeImageFile(path, makeSmoothPicture(64, 48), options);
     const LoadedImage back = readImageFile(path);
     EXPECT_EQ(back.dpi, (Resolution{300, 200}));
     const IdentifyResult id = identify(path);
@@ -138,7 +138,7 @@ TEST(JpegCodec, RecordsResolutionAndOtherReadersAgree)
     // Without a resolution the JFIF header holds only the aspect ratio (unit 0): unknown.
     WriteOptions none;
     none.dpi = {0, 0};
-    writeImageFile(path, makePhoto(8, 8), none);
+    writeImageFile(path, makeSmoothPicture(8, 8), none);
     EXPECT_FALSE(readImageFile(path).dpi.known());
     EXPECT_EQ(identify(path).units, QStringLiteral("Undefined"));
 }
@@ -147,7 +147,7 @@ TEST(JpegCodec, ReadsWhatImageMagickWritesInOtherVariants)
 {
     TempDir dir;
     const QString source = dir.path(QStringLiteral("source.png"));
-    ASSERT_TRUE(makePhoto(61, 43).save(source));
+    ASSERT_TRUE(makeSmoothPicture(61, 43).save(source));
     struct Case {
         const char* name;
         QStringList args;
@@ -185,7 +185,7 @@ TEST(JpegCodec, ReadsWhatImageMagickWritesInOtherVariants)
 
 TEST(JpegCodec, DamagedDataIsAnErrorNotAGreyPatch)
 {
-    const QByteArray valid = toBytes(encodeImage(makePhoto(64, 64), ImageFormat::Jpeg));
+    const QByteArray valid = toBytes(encodeImage(makeSmoothPicture(64, 64), ImageFormat::Jpeg));
     struct Case {
         const char* name;
         QByteArray bytes;
@@ -218,7 +218,7 @@ TEST(JpegCodec, RefusesSizesBeyondTheFormat)
         EXPECT_NE(std::string(e.what()).find("too large"), std::string::npos) << e.what();
     }
     // A header claiming more than the reader accepts is refused before decoding: patch SOF0.
-    QByteArray bytes = toBytes(encodeImage(makePhoto(16, 16), ImageFormat::Jpeg));
+    QByteArray bytes = toBytes(encodeImage(makeSmoothPicture(16, 16), ImageFormat::Jpeg));
     const qsizetype sof = bytes.indexOf(QByteArray("\xff\xc0", 2));
     ASSERT_GT(sof, 0);
     bytes[sof + 5] = char(0xea); // height 60000
