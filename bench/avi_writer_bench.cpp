@@ -8,7 +8,7 @@
 // The sustained rate bounds what a live recording can keep: frames offered faster than this
 // make wouldBlock() true, and the camera decides what to leave out.
 
-#include "platform/media/AviWriter.h"
+#include "platform/media/avi/AviWriter.h"
 
 #include <QDir>
 #include <QImage>

@@ -13,18 +13,18 @@
 //
 // Clips and pictures are made on first use with ffmpeg and kept beside the program.
 
-#include "capture/DateStamp.h"
-#include "capture/DateTimeTexts.h"
-#include "capture/ImageSimilarity.h"
-#include "capture/MotionDetector.h"
-#include "capture/MotionRecording.h"
-#include "capture/SimilarityGraph.h"
-#include "capture/TVideoCapForm.h"
-#include "platform/media/CaptureStream.h"
-#include "platform/media/PatternCamera.h"
-#include "platform/ui/Prompts.h"
+#include "camera/CameraWindow.h"
+#include "camera/DateStamp.h"
+#include "camera/DateTimeTexts.h"
+#include "camera/ImageSimilarity.h"
+#include "camera/MotionDetector.h"
+#include "camera/MotionRecording.h"
+#include "camera/SimilarityGraph.h"
+#include "platform/media/camera/CaptureStream.h"
+#include "platform/media/camera/PatternCamera.h"
 #include "platform/widgets/LiveView.h"
 #include "store/FrameStore.h"
+#include "support/BenchPrompts.h"
 
 #include <QApplication>
 #include <QDir>
@@ -92,42 +92,26 @@ bool waitFor(F done)
     return true;
 }
 
-class NoPrompts : public ui::Prompts {
-public:
-    void warn(QWidget*, const QString&) override {}
-    void warnYes(QWidget*, const QString&) override {}
-    void info(QWidget*, const QString&) override {}
-    void error(QWidget*, const QString& t) override { std::fprintf(stderr, "%s\n", qPrintable(t)); }
-    bool confirm(QWidget*, const QString&) override { return true; }
-    ui::FileChoice openFile(QWidget*, const QString&, const QString&, const QStringList&, int) override { return {}; }
-    ui::FileChoice saveFile(QWidget*, const QString&, const QString&, const QStringList&, int, const QString&) override { return {}; }
-    ui::FileChoice saveImage(QWidget*, const QString&, const QString&, const QStringList&, int, const QImage&,
-                             imaging::WriteOptions&) override
-    {
-        return {};
-    }
-    QColor chooseColor(QWidget*, const QColor&) override { return {}; }
-    QString chooseFolder(QWidget*, const QString&, const QString&) override { return {}; }
-};
-
 /// The camera window on a 1080p30 pattern camera running in real time, with a real frame store.
 struct LiveWindow {
     QTemporaryDir dir;
-    NoPrompts prompts;
-    capture::DateTimeTexts texts;
+    bench::BenchPrompts prompts;
+    camera::DateTimeTexts texts;
     store::FrameStore frames{dir.path() + QLatin1Char('/')};
-    std::unique_ptr<capture::TVideoCapForm> window;
+    std::unique_ptr<camera::CameraWindow> window;
 
     LiveWindow()
     {
+        prompts.confirmAnswer = true;
+        prompts.echoErrors = true;
         auto camera = std::make_unique<media::PatternCamera>(media::PatternCamera::singleDevice(pattern({1920, 1080})));
         camera->setRealTime(true);
-        capture::TVideoCapForm::Services services;
+        camera::CameraWindow::Services services;
         services.prompts = &prompts;
         services.appendFrame = [this](const QImage& picture, const QString& caption) { return frames.AppendFrame(picture, caption); };
         services.resolution = [] { return 100; };
         services.texts = &texts;
-        window = std::make_unique<capture::TVideoCapForm>(std::move(camera), std::move(services));
+        window = std::make_unique<camera::CameraWindow>(std::move(camera), std::move(services));
         window->show();
         window->btnOnOffClick();
         window->DirectoryEdit1->setText(dir.path());
@@ -218,7 +202,7 @@ void BM_LivePreviewMjpeg(benchmark::State& state)
 }
 BENCHMARK(BM_LivePreviewMjpeg)->Arg(720)->Arg(1080)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
-struct FixedTimer : capture::MotionDetector::Timer {
+struct FixedTimer : camera::MotionDetector::Timer {
     bool active = false;
     bool isActive() const override { return active; }
     void start() override { active = true; }
@@ -233,13 +217,13 @@ void detectorFrames(benchmark::State& state, QSize size, bool write)
     const QImage a = media::renderPatternFrame(pattern(size), 1);
     const QImage b = media::renderPatternFrame(pattern(size), 2);
     FixedTimer timer;
-    capture::MotionDetector detector(timer);
-    capture::DateTimeTexts texts;
+    camera::MotionDetector detector(timer);
+    camera::DateTimeTexts texts;
     QImage graph;
     QTemporaryDir dir;
-    capture::MotionRecording recording;
+    camera::MotionRecording recording;
     QString error;
-    if (write && !recording.create(dir.path() + QStringLiteral("/bench.avi"), 10, error, capture::MotionRecording::Pace::Wait)) {
+    if (write && !recording.create(dir.path() + QStringLiteral("/bench.avi"), 10, error, camera::MotionRecording::Pace::Wait)) {
         state.SkipWithError(qPrintable(error));
         return;
     }
@@ -249,10 +233,10 @@ void detectorFrames(benchmark::State& state, QSize size, bool write)
     timer.active = true;
     std::int64_t n = 0;
     for (auto _ : state) {
-        const capture::MotionDetector::Step step = detector.processFrame(n++ % 2 ? a : b);
-        capture::PlotSimilarity(graph, QSize(145, 76), step.similarity);
+        const camera::MotionDetector::Step step = detector.processFrame(n++ % 2 ? a : b);
+        camera::PlotSimilarity(graph, QSize(145, 76), step.similarity);
         QImage shown = (n % 2 ? a : b).copy();
-        capture::drawStamp(shown, texts.dateTimeText(texts.now()));
+        camera::drawStamp(shown, texts.dateTimeText(texts.now()));
         if (write && !recording.append(shown, error)) {
             state.SkipWithError(qPrintable(error));
             return;
@@ -280,7 +264,7 @@ void BM_Parts1080pSimilarity(benchmark::State& state)
     const QImage a = media::renderPatternFrame(pattern({1920, 1080}), 1);
     const QImage b = media::renderPatternFrame(pattern({1920, 1080}), 2);
     for (auto _ : state)
-        benchmark::DoNotOptimize(capture::ImageSimilarity(a, b));
+        benchmark::DoNotOptimize(camera::ImageSimilarity(a, b));
 }
 BENCHMARK(BM_Parts1080pSimilarity)->Unit(benchmark::kMillisecond)->MinTime(1);
 
@@ -297,9 +281,9 @@ BENCHMARK(BM_Parts1080pCopy)->Unit(benchmark::kMillisecond)->MinTime(1);
 void BM_Parts1080pStamp(benchmark::State& state)
 {
     QImage a = media::renderPatternFrame(pattern({1920, 1080}), 1);
-    capture::DateTimeTexts texts;
+    camera::DateTimeTexts texts;
     for (auto _ : state)
-        capture::drawStamp(a, texts.dateTimeText(texts.now()));
+        camera::drawStamp(a, texts.dateTimeText(texts.now()));
 }
 BENCHMARK(BM_Parts1080pStamp)->Unit(benchmark::kMillisecond)->MinTime(1);
 

@@ -7,8 +7,8 @@
 // scaled to the title's length), and Capture to a frame in the strip (picture, frame file and
 // thumbnail). bench/media_bench.cpp has the video player window's figures to set beside them.
 
-#include "platform/media/DvdPlayer.h"
-#include "platform/media/MediaPlayer.h"
+#include "platform/media/dvd/DvdPlayer.h"
+#include "platform/media/player/MediaPlayer.h"
 #include "store/FrameStore.h"
 
 #include <QCoreApplication>

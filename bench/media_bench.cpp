@@ -10,8 +10,8 @@
 // either, which decodes every picture from the keyframe on each seek.
 
 #include "platform/imaging/ImageMemory.h"
-#include "platform/media/FfmpegPlayer.h"
-#include "platform/media/MediaPlayer.h"
+#include "platform/media/player/FfmpegPlayer.h"
+#include "platform/media/player/MediaPlayer.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -8,9 +8,9 @@
 #include "gif/GifAnimatorPage.h"
 #include "gif/ProjectImages.h"
 #include "gif/RandomGenerator.h"
-#include "platform/ui/Prompts.h"
 #include "platform/widgets/MultiImagePlayer.h"
 #include "store/FrameStore.h"
+#include "support/BenchPrompts.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -26,25 +26,6 @@
 using namespace fw::gif;
 
 namespace {
-
-/// Answers nothing: the benchmark shows no message and no dialog.
-class SilentPrompts : public fw::ui::Prompts {
-public:
-    void warn(QWidget*, const QString&) override {}
-    void warnYes(QWidget*, const QString&) override {}
-    void info(QWidget*, const QString&) override {}
-    void error(QWidget*, const QString&) override {}
-    bool confirm(QWidget*, const QString&) override { return false; }
-    fw::ui::FileChoice openFile(QWidget*, const QString&, const QString&, const QStringList&, int) override { return {}; }
-    fw::ui::FileChoice saveFile(QWidget*, const QString&, const QString&, const QStringList&, int) override { return {}; }
-    fw::ui::FileChoice saveImage(QWidget*, const QString&, const QString&, const QStringList&, int, const QImage&,
-                                 fw::imaging::WriteOptions&) override
-    {
-        return {};
-    }
-    QColor chooseColor(QWidget*, const QColor&) override { return {}; }
-    QString chooseFolder(QWidget*, const QString&, const QString&) override { return {}; }
-};
 
 QImage pattern(int width, int height, int seed)
 {
@@ -65,7 +46,7 @@ void BM_PreviewStart(benchmark::State& state)
     QTemporaryDir dir;
     const QString work = dir.path() + QLatin1Char('/');
     fw::store::FrameStore store(work);
-    SilentPrompts prompts;
+    fw::bench::BenchPrompts prompts;
     RandomGenerator random;
     QProgressBar progress;
     GifAnimatorPage::Links links;

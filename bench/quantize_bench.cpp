@@ -2,7 +2,7 @@
 // animation: palette building (octree), mapping with and without Floyd-Steinberg dithering,
 // and the exact path for frames that already have few colours.
 
-#include "platform/imaging/ColorQuantizer.h"
+#include "platform/imaging/palette/ColourQuantizer.h"
 
 #include <benchmark/benchmark.h>
 

@@ -5,9 +5,9 @@
 // repetitions is the figure to read.
 
 #include "platform/imaging/ImageMemory.h"
-#include "platform/ui/Prompts.h"
-#include "platform/media/MediaPlayer.h"
-#include "video/TformVideo.h"
+#include "platform/media/player/MediaPlayer.h"
+#include "support/BenchPrompts.h"
+#include "video/PlayerWindow.h"
 
 #include <QApplication>
 #include <QDir>
@@ -25,29 +25,6 @@
 #include <unistd.h>
 
 namespace {
-
-/// Answers the save dialog with one path; every other prompt is a silent No.
-class BenchPrompts : public fw::ui::Prompts {
-public:
-    QString savePath;
-    int saveType = 0;
-    int messages = 0;
-
-    void warn(QWidget*, const QString&) override { ++messages; }
-    void warnYes(QWidget*, const QString&) override { ++messages; }
-    void info(QWidget*, const QString&) override { ++messages; }
-    void error(QWidget*, const QString&) override { ++messages; }
-    bool confirm(QWidget*, const QString&) override { return false; }
-    fw::ui::FileChoice openFile(QWidget*, const QString&, const QString&, const QStringList&, int) override { return {}; }
-    fw::ui::FileChoice saveFile(QWidget*, const QString&, const QString&, const QStringList&, int, const QString&) override { return {}; }
-    fw::ui::FileChoice saveImage(QWidget*, const QString&, const QString&, const QStringList&, int, const QImage&,
-                                 fw::imaging::WriteOptions&) override
-    {
-        return {savePath, saveType};
-    }
-    QColor chooseColor(QWidget*, const QColor&) override { return {}; }
-    QString chooseFolder(QWidget*, const QString&, const QString&) override { return {}; }
-};
 
 /// The clip, made once with the ffmpeg program and kept beside the benchmark.
 QString clip()
@@ -71,13 +48,13 @@ void BM_RangeSave100(benchmark::State& state)
         state.SkipWithError("ffmpeg could not make the clip");
         return;
     }
-    BenchPrompts prompts;
+    fw::bench::BenchPrompts prompts;
     prompts.saveType = int(state.range(0)); // 0 BMP, 1 JPEG
-    Tform_video::Services services;
+    PlayerWindow::Services services;
     services.prompts = &prompts;
     services.videoFileName = [video] { return video; };
     services.aviFrameCount = [](const QString&) { return 0u; };
-    Tform_video window(fw::media::createPlayer(), std::move(services));
+    PlayerWindow window(fw::media::createPlayer(), std::move(services));
     window.show();
     window.Open();
     window.OnPauseButton();

@@ -1,4 +1,4 @@
-#include "platform/media/AviHeader.h"
+#include "platform/media/avi/AviHeader.h"
 
 #include <QBuffer>
 

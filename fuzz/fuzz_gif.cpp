@@ -1,6 +1,6 @@
 #include "FuzzCodec.h"
 
-#include "platform/imaging/GifAnimation.h"
+#include "platform/imaging/gif/GifAnimation.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

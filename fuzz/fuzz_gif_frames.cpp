@@ -1,7 +1,7 @@
 // The GIF frame reader (block walk, one image at a time) and the compositor that lays frames
 // on the screen with their disposal and transparency; the first byte's low bit chooses whether
 // frames past the screen grow it (as import reads) or are clipped.
-#include "platform/imaging/GifFrameReader.h"
+#include "platform/imaging/gif/GifFrameReader.h"
 
 #include <QBuffer>
 #include <QColor>

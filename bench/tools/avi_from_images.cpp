@@ -7,7 +7,7 @@
 
 #include "platform/imaging/ImageError.h"
 #include "platform/imaging/ImageFile.h"
-#include "platform/media/AviWriter.h"
+#include "platform/media/avi/AviWriter.h"
 
 #include <QCoreApplication>
 

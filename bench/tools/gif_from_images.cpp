@@ -1,10 +1,10 @@
 // Writes image files as an animated GIF through the program's GIF writer, each frame shown
 // for DELAY hundredths of a second: the encoder alone, for bench/compare_gif.sh.
 // Usage: gif_from_images OUT.gif DELAY OPTIMIZE(0|1) IN...
-#include "platform/imaging/GifAnimationWriter.h"
 #include "platform/imaging/ImageError.h"
 #include "platform/imaging/ImageFile.h"
 #include "platform/imaging/ImageMemory.h"
+#include "platform/imaging/gif/GifAnimationWriter.h"
 
 #include <QCoreApplication>
 

@@ -1,8 +1,8 @@
 #include "AppEnvironment.h"
 
+#include "platform/media/camera/CameraSource.h"
+#include "platform/media/player/MediaPlayer.h"
 #include "store/AppSettings.h"
-#include "platform/media/CameraSource.h"
-#include "platform/media/MediaPlayer.h"
 
 #include <QApplication>
 #include <QDesktopServices>

@@ -1,5 +1,5 @@
 #include "app/AppEnvironment.h"
-#include "app/TForm1.h"
+#include "app/MainWindow.h"
 #include "platform/imaging/ImageMemory.h"
 #include "platform/ui/QtPrompts.h"
 
@@ -16,7 +16,7 @@ int main(int argc, char* argv[])
     QApplication::setApplicationDisplayName(QStringLiteral("Framewell"));
     QApplication::setDesktopFileName(QStringLiteral("framewell"));
     fw::ui::QtPrompts prompts;
-    TForm1 window(fw::app::AppEnvironment::desktop(&prompts));
+    MainWindow window(fw::app::AppEnvironment::desktop(&prompts));
     // Centred on the screen at start.
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         QRect frame = window.frameGeometry();

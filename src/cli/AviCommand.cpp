@@ -3,7 +3,7 @@
 #include "CliCommands.h"
 #include "platform/imaging/ImageError.h"
 #include "platform/imaging/ImageFile.h"
-#include "platform/media/AviCodecs.h"
+#include "platform/media/avi/AviCodecs.h"
 #include "tools/AviExportFiles.h"
 #include "tools/AviExportJob.h"
 #include "tools/SplitRules.h"

@@ -3,9 +3,9 @@
 #include "CliCommands.h"
 #include "platform/imaging/ImageError.h"
 #include "platform/imaging/ImageFile.h"
-#include "platform/media/DvdTitleReader.h"
-#include "platform/media/MediaPlayer.h"
-#include "platform/media/RangePlan.h"
+#include "platform/media/dvd/DvdTitleReader.h"
+#include "platform/media/player/MediaPlayer.h"
+#include "platform/media/player/RangePlan.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,12 +1,12 @@
 #include "MotionCommand.h"
 
 #include "CliCommands.h"
-#include "capture/DateStamp.h"
-#include "capture/DateTimeTexts.h"
-#include "capture/MotionDetector.h"
-#include "capture/MotionRecording.h"
-#include "platform/media/CameraSource.h"
-#include "platform/media/VideoDecoder.h"
+#include "camera/DateStamp.h"
+#include "camera/DateTimeTexts.h"
+#include "camera/MotionDetector.h"
+#include "camera/MotionRecording.h"
+#include "platform/media/camera/CameraSource.h"
+#include "platform/media/player/VideoDecoder.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -98,9 +98,9 @@ std::optional<QString> parse(const QStringList& args, Options& o)
 }
 
 /// The detector, its timer on the frames' own clock, the writer and the reports.
-class MotionRun : public capture::MotionDetector::Timer {
+class MotionRun : public camera::MotionDetector::Timer {
 public:
-    MotionRun(const Options& options, QTextStream& out, QTextStream& err, capture::MotionRecording::Pace pace)
+    MotionRun(const Options& options, QTextStream& out, QTextStream& err, camera::MotionRecording::Pace pace)
         : options_(options), out_(out), err_(err), pace_(pace)
     {
     }
@@ -149,10 +149,10 @@ public:
             picture = picture.scaled(options_.size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         if (!picture.isNull())
             picture = picture.convertToFormat(QImage::Format_BGR888);
-        const capture::MotionDetector::Step step = detector_.processFrame(picture);
+        const camera::MotionDetector::Step step = detector_.processFrame(picture);
         if (step.skipped)
             return true;
-        if (step.modeChanged && step.mode == capture::MotionDetector::Mode::Recording) {
+        if (step.modeChanged && step.mode == camera::MotionDetector::Mode::Recording) {
             ++recordings_;
             recordingStart_ = now_;
             recordingFrames_ = 0;
@@ -162,7 +162,7 @@ public:
                  << QString::number(step.similarity, 'g', 10) << ',' << QString::number(detector_.Threshold, 'g', 10) << '\n';
         ++frames_;
         if (step.write) {
-            capture::drawStamp(picture, texts_.dateTimeText(texts_.now()));
+            camera::drawStamp(picture, texts_.dateTimeText(texts_.now()));
             QString error;
             if (!recording_.append(picture, error)) {
                 err_ << "framewell-cli motion: " << error << "\n";
@@ -206,10 +206,10 @@ private:
     const Options& options_;
     QTextStream& out_;
     QTextStream& err_;
-    capture::MotionRecording::Pace pace_;
-    capture::MotionDetector detector_{*this};
-    capture::MotionRecording recording_;
-    capture::DateTimeTexts texts_;
+    camera::MotionRecording::Pace pace_;
+    camera::MotionDetector detector_{*this};
+    camera::MotionRecording recording_;
+    camera::DateTimeTexts texts_;
     QFile csvFile_;
     QTextStream csv_;
     bool timerActive_ = false;
@@ -234,7 +234,7 @@ int runOnFile(const Options& o, QTextStream& out, QTextStream& err)
         err << "framewell-cli motion: " << error << "\n";
         return kExitFailure;
     }
-    MotionRun run(o, out, err, capture::MotionRecording::Pace::Wait);
+    MotionRun run(o, out, err, camera::MotionRecording::Pace::Wait);
     if (!run.begin())
         return kExitFailure;
     // Every frame in order, on the file's media time (100 ns units) turned into microseconds.
@@ -270,7 +270,7 @@ int runMotionOnCamera(media::CameraSource& camera, const QStringList& args, QTex
     }
     if (o.size.isValid())
         camera.setCaptureSize(o.size);
-    MotionRun run(o, out, err, capture::MotionRecording::Pace::Live);
+    MotionRun run(o, out, err, camera::MotionRecording::Pace::Live);
     if (!run.begin())
         return kExitFailure;
     if (!camera.start()) {

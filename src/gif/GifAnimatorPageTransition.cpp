@@ -4,7 +4,7 @@
 
 #include "CaptionListBox.h"
 
-#include "TTransitForm.h"
+#include "TransitionEffectsWindow.h"
 #include "TransitionGenerator.h"
 
 #include <QApplication>
@@ -96,7 +96,7 @@ void GifAnimatorPage::SpeedButton27Click()
 {
     if (!links_.random)
         return;
-    TTransitForm form(*links_.random, this);
+    TransitionEffectsWindow form(*links_.random, this);
     form.exec();
 }
 

@@ -4,8 +4,8 @@
 #include "GifProject.h"
 #include "ProjectImages.h"
 
-#include "platform/imaging/GifFrameReader.h"
-#include "platform/imaging/PaletteSearch.h"
+#include "platform/imaging/gif/GifFrameReader.h"
+#include "platform/imaging/palette/PaletteSearch.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -5,8 +5,8 @@
 #include "ProjectGifSave.h"
 #include "ProjectImages.h"
 
-#include "platform/media/AviWriter.h"
-#include "platform/media/FramePadding.h"
+#include "platform/media/avi/AviWriter.h"
+#include "platform/media/avi/FramePadding.h"
 
 #include <QThread>
 

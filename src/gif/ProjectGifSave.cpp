@@ -4,7 +4,7 @@
 #include "GifProject.h"
 #include "ProjectImages.h"
 
-#include "platform/imaging/GifAnimationWriter.h"
+#include "platform/imaging/gif/GifAnimationWriter.h"
 
 namespace fw::gif {
 

@@ -3,7 +3,7 @@
 #include "AviExportFrames.h"
 #include "platform/imaging/ImageError.h"
 #include "platform/imaging/ImageFile.h"
-#include "platform/media/AviWriter.h"
+#include "platform/media/avi/AviWriter.h"
 
 #include <QCoreApplication>
 #include <QDir>

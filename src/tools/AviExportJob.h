@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/media/AviCodecs.h"
+#include "platform/media/avi/AviCodecs.h"
 
 #include <QColor>
 #include <QSize>

@@ -1,9 +1,9 @@
 #include "AviSplitEngine.h"
 
 #include "ByteSink.h"
-#include "TWavDestFilter.h"
-#include "platform/media/AviHeader.h"
-#include "platform/media/VideoDecoder.h"
+#include "WavWriter.h"
+#include "platform/media/avi/AviHeader.h"
+#include "platform/media/player/VideoDecoder.h"
 
 #include <QDir>
 
@@ -136,7 +136,7 @@ struct AviSplitEngine::Impl {
 
     OutputFile videoFile;
     std::unique_ptr<FileByteSink> audioSink;
-    std::unique_ptr<TWavDestFilter> wav;
+    std::unique_ptr<WavWriter> wav;
 
     std::thread worker;
     std::mutex mutex;
@@ -238,7 +238,7 @@ SplitBuild AviSplitEngine::Impl::open(const SplitPaths& p)
     if (audioIn >= 0 && size_t(audioIn) < streams.size() && streams[size_t(audioIn)].isAudio())
         format = streams[size_t(audioIn)].format;
     WavMediaType type{format.size() >= kMinWaveFormat, format};
-    if (!TWavDestFilter::CheckInputType(type) || p.audio.isEmpty())
+    if (!WavWriter::CheckInputType(type) || p.audio.isEmpty())
         audioIn = -1; // sound without a usable format block counts as none
 
     if (result = openVideoOutput(); result.outcome != SplitBuild::Built)
@@ -294,7 +294,7 @@ QString AviSplitEngine::Impl::openAudioOutput(const QByteArray& format)
     audioSink = std::make_unique<FileByteSink>(paths.audio);
     if (!audioSink->open())
         return writeError(paths.audio, audioSink->errorString());
-    wav = std::make_unique<TWavDestFilter>(audioSink.get());
+    wav = std::make_unique<WavWriter>(audioSink.get());
     wav->SetInputType({true, format});
     return {};
 }

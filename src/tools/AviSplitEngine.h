@@ -10,7 +10,7 @@ namespace fw::tools {
 /// parsers, so packets are the file's chunks. The first video stream is copied packet by
 /// packet into libavformat's AVI muxer (source time base, the source's codec tag when AVI
 /// accepts it, keyframe flags from the source's index; OpenDML past 1 GB); the first sound
-/// stream's bytes go to TWavDestFilter, whose "fmt " chunk is the source's own format block
+/// stream's bytes go to WavWriter, whose "fmt " chunk is the source's own format block
 /// as the AVI header holds it. Memory stays flat whatever the file's size: one packet at a time.
 ///
 /// Threads as SplitEngine says: the owner calls everything; one worker thread streams.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/media/MediaTime.h"
+#include "platform/media/player/MediaTime.h"
 
 #include <QString>
 

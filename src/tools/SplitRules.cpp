@@ -1,7 +1,7 @@
 #include "SplitRules.h"
 
-#include "TWavDestFilter.h"
-#include "platform/media/AviHeader.h"
+#include "WavWriter.h"
+#include "platform/media/avi/AviHeader.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "platform/media/player/RangePlan.h"
 #include "store/SaveFrames.h"
-#include "platform/media/RangePlan.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
 #include "VideoPositions.h"
 
-#include "platform/media/RangePlan.h"
+#include "platform/media/player/RangePlan.h"
 
 #include <cmath>
 #include <limits>

@@ -1,11 +1,11 @@
 // The main window's Capture menu: both camera windows open modally on the environment's
 // camera, share the main window's one date and time texts object, and the camera window's
 // captures reach the frame strip.
-#include "app/TForm1.h"
-#include "capture/DateTimeTexts.h"
-#include "capture/TMotionDetForm.h"
-#include "capture/TVideoCapForm.h"
-#include "platform/media/PatternCamera.h"
+#include "app/MainWindow.h"
+#include "camera/CameraWindow.h"
+#include "camera/DateTimeTexts.h"
+#include "camera/MotionDetectorWindow.h"
+#include "platform/media/camera/PatternCamera.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestImages.h"
 
@@ -26,7 +26,7 @@ struct CaptureMenuFixture {
     TempDir home;
     ScriptedPrompts prompts;
     std::vector<fw::media::PatternCamera*> cameras;
-    std::unique_ptr<TForm1> window;
+    std::unique_ptr<MainWindow> window;
 
     CaptureMenuFixture()
     {
@@ -41,7 +41,7 @@ struct CaptureMenuFixture {
             cameras.push_back(camera.get());
             return std::unique_ptr<fw::media::CameraSource>(std::move(camera));
         };
-        window = std::make_unique<TForm1>(env);
+        window = std::make_unique<MainWindow>(env);
     }
 
     /// Runs `inside` on the modal window the action opens, then closes it.
@@ -66,7 +66,7 @@ struct CaptureMenuFixture {
 TEST(CaptureMenu, BothItemsOpenTheirWindowsModally)
 {
     CaptureMenuFixture f;
-    TForm1& w = *f.window;
+    MainWindow& w = *f.window;
     QStringList menus;
     for (QAction* a : w.menuBar()->actions())
         menus << a->text();
@@ -75,7 +75,7 @@ TEST(CaptureMenu, BothItemsOpenTheirWindowsModally)
     EXPECT_EQ(w.mnuMotionDetector->text(), QStringLiteral("Motion Detector"));
 
     EXPECT_FALSE(w.dateTimeTexts().dotSeparators());
-    auto* camera = f.runModal<fw::capture::TVideoCapForm>(w.mnuCapture, [&](fw::capture::TVideoCapForm& form) {
+    auto* camera = f.runModal<fw::camera::CameraWindow>(w.mnuCapture, [&](fw::camera::CameraWindow& form) {
         EXPECT_TRUE(form.isModal());
         EXPECT_EQ(form.texts(), &w.dateTimeTexts());
         form.btnOnOffClick();
@@ -89,7 +89,7 @@ TEST(CaptureMenu, BothItemsOpenTheirWindowsModally)
     EXPECT_FALSE(w.frames().FrameCaptions[0].contains(QLatin1Char(':')));
     EXPECT_EQ(w.frames().loadFrame(0).size(), QSize(160, 120));
 
-    auto* detector = f.runModal<fw::capture::TMotionDetForm>(w.mnuMotionDetector, [&](fw::capture::TMotionDetForm& form) {
+    auto* detector = f.runModal<fw::camera::MotionDetectorWindow>(w.mnuMotionDetector, [&](fw::camera::MotionDetectorWindow& form) {
         EXPECT_TRUE(form.isModal());
         EXPECT_EQ(form.texts(), &w.dateTimeTexts()) << "the same object: dots in the detector's stamp too";
         EXPECT_TRUE(form.btCapture->isEnabled());

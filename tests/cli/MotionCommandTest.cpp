@@ -1,6 +1,6 @@
 #include "cli/CliCommands.h"
 #include "cli/MotionCommand.h"
-#include "platform/media/PatternCamera.h"
+#include "platform/media/camera/PatternCamera.h"
 #include "support/ExternalTools.h"
 #include "support/MediaFixtures.h"
 #include "support/TestImages.h"

@@ -1,7 +1,7 @@
 // The main window's editor page on each option with a real video frame: every control of
 // the shown page lies inside it, visible and not squeezed below its own size. With
 // FW_SCREENSHOT_DIR set, saves a picture of the window for each option to look at.
-#include "app/TForm1.h"
+#include "app/MainWindow.h"
 #include "editor/EditorPage.h"
 #include "platform/imaging/ImageFile.h"
 #include "platform/widgets/ImageView.h"
@@ -63,7 +63,7 @@ TEST(EditorScreenshot, EveryOptionPageFitsWithItsControlsOnAVideoFrame)
     env.settingsPath = home.path(QStringLiteral("config/7.6.ini"));
     env.openUrl = [](const QUrl&) { return true; };
     env.beep = [] {};
-    TForm1 w(env);
+    MainWindow w(env);
     w.resize(1100, 760);
     w.show();
     ASSERT_TRUE(w.AppendFrame(frame, QStringLiteral("testsrc.avi[0.00.00,00]")));

@@ -2,8 +2,8 @@
 #include "gif/GifAnimatorPage.h"
 #include "gif/ProjectImages.h"
 #include "gif/RandomGenerator.h"
-#include "gif/TTransitForm.h"
 #include "gif/TransitionEffects.h"
+#include "gif/TransitionEffectsWindow.h"
 #include "platform/imaging/ImageFile.h"
 #include "platform/ui/PipetteCursor.h"
 #include "platform/widgets/ImageView.h"
@@ -482,7 +482,7 @@ TEST(GifAnimatorPage, DemoShowsTheEffectsWindowModallyAndDestroysIt)
     bool modal = false;
     QTimer::singleShot(50, f.page, [&] {
         QWidget* window = QApplication::activeModalWidget();
-        if (auto* form = qobject_cast<fw::gif::TTransitForm*>(window)) {
+        if (auto* form = qobject_cast<fw::gif::TransitionEffectsWindow*>(window)) {
             shown = form->windowTitle();
             modal = form->isModal();
             form->reject();
@@ -492,7 +492,7 @@ TEST(GifAnimatorPage, DemoShowsTheEffectsWindowModallyAndDestroysIt)
     EXPECT_EQ(shown, QStringLiteral("Transition effects"));
     EXPECT_TRUE(modal);
     QCoreApplication::processEvents();
-    EXPECT_TRUE(f.page->findChildren<fw::gif::TTransitForm*>().isEmpty());
+    EXPECT_TRUE(f.page->findChildren<fw::gif::TransitionEffectsWindow*>().isEmpty());
     EXPECT_TRUE(f.project().isEmpty());
 }
 

@@ -2,10 +2,10 @@
 // every control of the page's upper part lies inside the page, visible and not squeezed below
 // its own size, also at the main window's smallest size. With FW_SCREENSHOT_DIR set, saves
 // pictures of them to look at.
-#include "app/TForm1.h"
+#include "app/MainWindow.h"
 #include "gif/GifAnimatorPage.h"
-#include "gif/TTransitForm.h"
 #include "gif/TransitionEffects.h"
+#include "gif/TransitionEffectsWindow.h"
 #include "platform/imaging/ImageFile.h"
 #include "platform/widgets/ImageView.h"
 #include "platform/widgets/MultiImagePlayer.h"
@@ -85,7 +85,7 @@ TEST(GifScreenshot, ThePageWithATransitionFitsAtEverySize)
     env.documentsFolder = home.path(QStringLiteral("Documents"));
     env.settingsPath = home.path(QStringLiteral("config/7.6.ini"));
     env.beep = [] {};
-    TForm1 w(env);
+    MainWindow w(env);
     w.resize(1000, 680);
     w.show();
     for (int i = 0; i < frames.size(); ++i)
@@ -116,7 +116,7 @@ TEST(GifScreenshot, ThePageWithATransitionFitsAtEverySize)
 TEST(GifScreenshot, TheEffectsWindowPlaysItsResult)
 {
     fw::gif::RandomGenerator random;
-    fw::gif::TTransitForm form(random);
+    fw::gif::TransitionEffectsWindow form(random);
     form.show();
     form.ComboBox8->setCurrentIndex(int(fw::gif::TransitionEffect::CenterZoom1));
     ASSERT_EQ(form.GIFpreview->count(), 11);
@@ -144,7 +144,7 @@ TEST(GifScreenshot, AnOpenedGifPlaysInThePreview)
     env.documentsFolder = home.path(QStringLiteral("Documents"));
     env.settingsPath = home.path(QStringLiteral("config/7.6.ini"));
     env.beep = [] {};
-    TForm1 w(env);
+    MainWindow w(env);
     w.resize(1000, 680);
     w.show();
     w.ControlTimerTimer();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/media/MediaPlayer.h"
+#include "platform/media/player/MediaPlayer.h"
 
 #include <QHash>
 #include <QSize>

@@ -5,7 +5,7 @@
 #include "support/ScriptedPrompts.h"
 #include "support/TestImages.h"
 #include "tools/SeriesFileList.h"
-#include "tools/TForm22.h"
+#include "tools/SeriesPicker.h"
 
 #include <QCheckBox>
 #include <QListWidget>
@@ -24,7 +24,7 @@ TEST(SeriesPickerScreenshot, ThePickerWithAPreviewAndChosenFiles)
                                                                "testsrc2=size=320x180:rate=2", "-frames:v", "12", "-y", pattern});
     ASSERT_TRUE(made.ok()) << made.err.toStdString();
     ScriptedPrompts prompts;
-    fw::tools::TForm22 picker(&prompts, pictures.root());
+    fw::tools::SeriesPicker picker(&prompts, pictures.root());
     picker.show();
     picker.ShellListView1->selectionModel()->select(picker.files().index(1, 0),
                                                      QItemSelectionModel::Select | QItemSelectionModel::Rows);

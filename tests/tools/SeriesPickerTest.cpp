@@ -3,8 +3,8 @@
 #include "support/ScriptedPrompts.h"
 #include "support/TestImages.h"
 #include "tools/SeriesFileList.h"
+#include "tools/SeriesPicker.h"
 #include "tools/SeriesPickerFilters.h"
-#include "tools/TForm22.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -35,13 +35,13 @@ void touch(const TempDir& dir, const QString& name) { writeAll(dir.path(name), "
 struct PickerFixture {
     TempDir dir;
     ScriptedPrompts prompts;
-    std::unique_ptr<TForm22> picker;
+    std::unique_ptr<SeriesPicker> picker;
 
     PickerFixture(const QStringList& names)
     {
         for (const QString& name : names)
             touch(dir, name);
-        picker = std::make_unique<TForm22>(&prompts, dir.root());
+        picker = std::make_unique<SeriesPicker>(&prompts, dir.root());
     }
 
     void select(const QList<int>& rows)
@@ -100,7 +100,7 @@ TEST(SeriesPicker, ListsTheFolderFilesOfTheChosenTypeInNaturalOrder)
 TEST(SeriesPicker, AddAppendsTheSelectedFilesInListOrderEveryTime)
 {
     PickerFixture f({"f1.png", "f2.png", "f3.png", "f4.png"});
-    TForm22& p = *f.picker;
+    SeriesPicker& p = *f.picker;
     EXPECT_EQ(p.folder(), f.dir.root());
     EXPECT_EQ(p.ComboBox2->count(), 19);
     EXPECT_EQ(p.ComboBox2->toolTip(), QStringLiteral("Common Graphic Files"));
@@ -132,7 +132,7 @@ TEST(SeriesPicker, AddAppendsTheSelectedFilesInListOrderEveryTime)
 TEST(SeriesPicker, AddKeepsTheChosenPathsWhenTheListIsRefilledMeanwhile)
 {
     PickerFixture f({"a1.png", "a2.png", "b.jpeg"});
-    TForm22& p = *f.picker;
+    SeriesPicker& p = *f.picker;
     f.select({0, 1});
     // While Add lets events run, the file type changes and the list refills with other files.
     QTimer::singleShot(0, &p, [&p] { p.ComboBox2->setCurrentIndex(3); });
@@ -144,7 +144,7 @@ TEST(SeriesPicker, AddKeepsTheChosenPathsWhenTheListIsRefilledMeanwhile)
 TEST(SeriesPicker, ClearAllAsksOnlyWhenThereIsSomethingToClear)
 {
     PickerFixture f({"x.png"});
-    TForm22& p = *f.picker;
+    SeriesPicker& p = *f.picker;
     p.btClearAllClick();
     EXPECT_TRUE(f.prompts.shown.isEmpty());
     f.select({0});
@@ -170,7 +170,7 @@ TEST(SeriesPicker, PreviewShowsSmallPicturesAtFullSizeAndFitsLargerOnes)
     for (const auto& c : cases)
         fw::imaging::writeImageFile(dir.path(QString::fromLatin1(c.name)), makeTestImage(c.size.width(), c.size.height()));
     ScriptedPrompts prompts;
-    TForm22 p(&prompts, dir.root());
+    SeriesPicker p(&prompts, dir.root());
     ASSERT_EQ(p.files().count(), 4);
     for (int row = 0; row < 4; ++row) {
         p.ShellListView1->selectionModel()->select(p.files().index(row, 0),

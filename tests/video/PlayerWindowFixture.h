@@ -1,10 +1,10 @@
 #pragma once
 
-#include "video/TformVideo.h"
 #include "platform/widgets/ImageView.h"
 #include "support/ScriptedPlayer.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestImages.h"
+#include "video/PlayerWindow.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -31,13 +31,13 @@ struct PlayerWindowFixture {
     QHash<QString, std::uint32_t> aviCounts;
     qint64 freeBytes = 1'000'000'000'000;
     QStringList freeSpaceFolders;
-    std::unique_ptr<Tform_video> window;
+    std::unique_ptr<PlayerWindow> window;
 
     PlayerWindowFixture()
     {
         auto scripted = std::make_unique<ScriptedPlayer>();
         player = scripted.get();
-        Tform_video::Services services;
+        PlayerWindow::Services services;
         services.prompts = &prompts;
         services.videoFileName = [this] { return videoFileName; };
         services.appendFrame = [this](const QImage& picture, const QString& caption) {
@@ -51,7 +51,7 @@ struct PlayerWindowFixture {
             freeSpaceFolders << folder;
             return freeBytes;
         };
-        window = std::make_unique<Tform_video>(std::move(scripted), std::move(services));
+        window = std::make_unique<PlayerWindow>(std::move(scripted), std::move(services));
         window->show();
         QApplication::processEvents();
     }

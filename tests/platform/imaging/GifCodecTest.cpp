@@ -1,6 +1,6 @@
-#include "platform/imaging/GifAnimation.h"
 #include "platform/imaging/ImageError.h"
 #include "platform/imaging/ImageFile.h"
+#include "platform/imaging/gif/GifAnimation.h"
 #include "support/CodecTestHelpers.h"
 #include "support/CorruptInput.h"
 #include "support/ExternalTools.h"

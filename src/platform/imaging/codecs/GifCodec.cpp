@@ -4,9 +4,9 @@
 
 #include "CodecList.h"
 
-#include "../ColorQuantizer.h"
-#include "../GifAnimation.h"
 #include "../ImageLimits.h"
+#include "platform/imaging/gif/GifAnimation.h"
+#include "platform/imaging/palette/ColourQuantizer.h"
 
 #include <gif_lib.h>
 
