@@ -203,8 +203,16 @@ TEST(CameraWindowMovie, AFullDiskEndsTheRecordingWithAnErrorAndAReadableFile)
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &full), 0);
     w.btRecord->click();
     ASSERT_TRUE(w.recording());
-    f.run(2.0, 10);
-    const bool reported = QTest::qWaitFor([&] { return !w.recording(); }, 10000);
+    // One frame period at a time, giving the writer's thread time to take each frame: on a
+    // busy machine frames delivered in one go are left out once its queues are full, and the
+    // file would never reach the limit. 200 frames are 46 MB, far past it.
+    bool reported = false;
+    for (int i = 0; i < 200 && !reported; ++i) {
+        f.run(0.1, 10);
+        reported = QTest::qWaitFor([&] { return !w.recording(); }, 100);
+    }
+    if (!reported)
+        reported = QTest::qWaitFor([&] { return !w.recording(); }, 10000);
     setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, oldHandler);
     ASSERT_TRUE(reported) << "the failure ends the recording by itself";
