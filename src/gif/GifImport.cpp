@@ -42,6 +42,38 @@ QImage compactFrame(const QImage& shown)
     return indexed;
 }
 
+/// "frame 4", "frames 2 and 7", "frames 1, 2, 3, 4, 5, 6, 7, 8 and 31 more".
+QString frameList(const std::vector<int>& numbers)
+{
+    constexpr std::size_t kNamed = 8;
+    if (numbers.size() == 1)
+        return QStringLiteral("frame %1").arg(numbers.front());
+    QStringList named;
+    for (std::size_t i = 0; i < std::min(numbers.size(), kNamed); ++i)
+        named << QString::number(numbers[i]);
+    if (numbers.size() > kNamed)
+        return QStringLiteral("frames %1 and %2 more").arg(named.join(QStringLiteral(", "))).arg(numbers.size() - kNamed);
+    const QString last = named.takeLast();
+    return QStringLiteral("frames %1 and %2").arg(named.join(QStringLiteral(", ")), last);
+}
+
+/// One sentence naming the frames shown other than stored, or an empty text when there are none.
+QString adjustmentsNote(const QString& path, const imaging::GifAdjustments& a)
+{
+    QStringList parts;
+    auto add = [&](const std::vector<int>& numbers, const char* one, const char* many) {
+        if (!numbers.empty())
+            parts << frameList(numbers) + QLatin1Char(' ') + QLatin1String(numbers.size() == 1 ? one : many);
+    };
+    add(a.clipped, "reaches past the logical screen and was clipped to it",
+        "reach past the logical screen and were clipped to it");
+    add(a.empty, "has no pixels and was skipped", "have no pixels and were skipped");
+    add(a.outside, "lies outside the logical screen and was skipped", "lie outside the logical screen and were skipped");
+    if (parts.isEmpty())
+        return {};
+    return QStringLiteral("%1: %2.").arg(QDir::toNativeSeparators(path), parts.join(QStringLiteral("; ")));
+}
+
 } // namespace
 
 CommandResult importGifFile(GifProject& project, const QString& path, const LoopHooks& hooks)
@@ -78,9 +110,13 @@ CommandResult importGifFile(GifProject& project, const QString& path, const Loop
         ++result.added;
         hooks.report(result.added);
     }
-    if (!reader.error().isEmpty())
+    if (!reader.error().isEmpty()) {
         result.errors << reader.error();
-    else if (reader.truncated())
+        return result;
+    }
+    if (const QString note = adjustmentsNote(path, reader.adjustments()); !note.isEmpty())
+        result.warnings << note;
+    if (reader.truncated())
         result.warnings << QStringLiteral("%1 ends early: its %2 complete frames were imported.")
                                .arg(QDir::toNativeSeparators(path))
                                .arg(result.added);

@@ -20,7 +20,9 @@ class GifProject;
 ///
 /// Frames are decoded, composed and written one at a time. A file that cannot be read as a GIF
 /// adds nothing and returns an error naming it; a file that breaks off keeps its complete
-/// frames and returns a warning saying so. A missing file does nothing (the caller still
+/// frames and returns a warning saying so. Images that show nothing (no pixels, or wholly
+/// outside the screen) are skipped, and a frame the screen cannot grow to hold is clipped;
+/// one warning names those frames by their number in the file. A missing file does nothing (the caller still
 /// shows position 0). `hooks.progress` gets the number of frames imported so far.
 CommandResult importGifFile(GifProject& project, const QString& path, const LoopHooks& hooks = {});
 

@@ -30,6 +30,49 @@ QImage scene(int x)
     return image;
 }
 
+/// A GIF89a written byte by byte, for the layouts no tool writes: a 256-grey global table,
+/// and for each image its rectangle, delay and index `fill` + x + y at (x, y). The data is
+/// stored as 9-bit literal codes with a clear code every 250 of them.
+struct RawFrame {
+    int left, top, width, height, delay;
+    int fill = 0;
+};
+QByteArray rawGif(int screenW, int screenH, const std::vector<RawFrame>& frames)
+{
+    auto le16 = [](int v) { return QByteArray(1, char(v & 0xff)) + char((v >> 8) & 0xff); };
+    QByteArray f = QByteArray("GIF89a") + le16(screenW) + le16(screenH) + char(0xf7) + char(0) + char(0);
+    for (int i = 0; i < 256; ++i)
+        f += QByteArray(3, char(i));
+    for (const RawFrame& r : frames) {
+        f += QByteArray::fromHex("21f90404") + le16(r.delay) + char(0) + char(0);
+        f += char(0x2c) + le16(r.left) + le16(r.top) + le16(r.width) + le16(r.height) + char(0) + char(8);
+        QByteArray data;
+        std::uint32_t bits = 0;
+        int count = 0, sinceClear = 0;
+        auto put = [&](int code) {
+            bits |= std::uint32_t(code) << count;
+            for (count += 9; count >= 8; count -= 8, bits >>= 8)
+                data += char(bits & 0xff);
+        };
+        put(256);
+        for (int y = 0; y < r.height; ++y)
+            for (int x = 0; x < r.width; ++x) {
+                put((r.fill + x + y) & 0xff);
+                if (++sinceClear == 250) {
+                    put(256);
+                    sinceClear = 0;
+                }
+            }
+        put(257);
+        if (count > 0)
+            data += char(bits & 0xff);
+        for (qsizetype at = 0; at < data.size(); at += 255)
+            f += char(std::min<qsizetype>(255, data.size() - at)) + data.mid(at, 255);
+        f += char(0);
+    }
+    return f + char(0x3b);
+}
+
 } // namespace
 
 TEST(GifImport, FramesOfAnOptimisedGifComeInAsViewersShowThem)
@@ -131,4 +174,57 @@ TEST(GifImport, CutOffFilesKeepTheirWholeFramesAndOtherFilesAddNothing)
     ASSERT_EQ(importGifFile(g.project, text).errors.size(), 1);
     EXPECT_TRUE(importGifFile(g.project, text).errors.first().contains(QStringLiteral("notes.gif")));
     EXPECT_TRUE(importGifFile(g.project, g.dir.path(QStringLiteral("gone.gif"))).ok());
+}
+
+TEST(GifImport, SkippedAndClippedFramesAreNamed)
+{
+    // A 20 x 10 screen: a whole frame; one starting on the screen and reaching past it (the
+    // screen grows to 25 x 13 to hold it); one wholly outside even the grown screen; one 0
+    // pixels wide; one inside.
+    ExportFixture f;
+    const QString path = f.dir.path(QStringLiteral("edges.gif"));
+    ASSERT_TRUE(writeAll(path, rawGif(20, 10, {{0, 0, 20, 10, 10, 0}, {15, 5, 10, 8, 20, 100}, {30, 2, 4, 4, 7, 50},
+                                               {5, 5, 0, 3, 3}, {2, 2, 6, 4, 30, 200}})));
+    f.project.background = qRgb(0, 0, 255);
+    CommandResult r = importGifFile(f.project, path);
+    ASSERT_TRUE(r.ok()) << r.errors.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(r.warnings, QStringList{QDir::toNativeSeparators(path)
+                                      + QStringLiteral(": frame 4 has no pixels and was skipped; frame 3 lies outside the "
+                                                       "logical screen and was skipped.")});
+    ASSERT_EQ(f.project.count(), 3);
+    EXPECT_EQ(f.project.globalSize(), QSize(25, 13));
+    EXPECT_EQ(f.project.FrameDelay, 300);
+    const QImage second = loadProjectImage(f.project, 1);
+    ASSERT_EQ(second.size(), QSize(25, 13));
+    EXPECT_EQ(second.pixel(24, 12), qRgb(100 + 9 + 7, 100 + 9 + 7, 100 + 9 + 7)) << "the whole second frame";
+    EXPECT_EQ(second.pixel(24, 2), qRgb(0, 0, 255)) << "what no frame covers is the background";
+    EXPECT_EQ(second.pixel(3, 3), qRgb(6, 6, 6));
+    const QImage third = loadProjectImage(f.project, 2);
+    EXPECT_EQ(third.pixel(2, 2), qRgb(200, 200, 200));
+
+    // A frame the screen cannot grow to hold (past the widest picture) is clipped and named;
+    // the file's other frames come in as before.
+    ExportFixture g;
+    const QString wide = g.dir.path(QStringLiteral("wide.gif"));
+    ASSERT_TRUE(writeAll(wide, rawGif(65000, 2, {{0, 0, 65000, 2, 5, 1}, {64000, 0, 50000, 2, 5, 2}})));
+    r = importGifFile(g.project, wide);
+    ASSERT_TRUE(r.ok()) << r.errors.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(r.warnings, QStringList{QDir::toNativeSeparators(wide)
+                                      + QStringLiteral(": frame 2 reaches past the logical screen and was clipped to it.")});
+    ASSERT_EQ(g.project.count(), 2);
+    // The global size stops where the project holds it.
+    EXPECT_EQ(g.project.globalSize(), QSize(GifProject::kMaxGlobalSize, 2));
+    const int index = (2 + 999 + 1) & 0xff; // fill + x + y of the last pixel that shows
+    EXPECT_EQ(loadProjectImage(g.project, 1).pixel(64999, 1), qRgb(index, index, index));
+
+    // Nothing that shows: nothing is added and the error says why.
+    ExportFixture h;
+    const QString none = h.dir.path(QStringLiteral("none.gif"));
+    ASSERT_TRUE(writeAll(none, rawGif(20, 10, {{0, 0, 0, 0, 5}, {40, 40, 2, 2, 5}})));
+    r = importGifFile(h.project, none);
+    EXPECT_EQ(h.project.count(), 0);
+    ASSERT_EQ(r.errors.size(), 1);
+    EXPECT_TRUE(r.errors.first().endsWith(
+        QStringLiteral("nothing to show: frame 1 has no pixels, frame 2 lies outside the logical screen")))
+        << r.errors.first().toStdString();
 }

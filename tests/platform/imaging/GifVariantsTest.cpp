@@ -1,12 +1,14 @@
-// GIF files that use the format's corners: frames reaching past the logical screen, LZW code
-// streams that fill the 4096-entry table (a clear code right at the limit, a deferred clear),
-// cut-off files, and errors that name what is wrong.
+// GIF files that use the format's corners: frames reaching past the logical screen or lying
+// outside it, images without pixels, LZW code streams that fill the 4096-entry table (a clear
+// code right at the limit, a deferred clear), cut-off files, and errors that name what is
+// wrong.
 
 #include "VariantFixtures.h"
 
 #include "platform/imaging/ImageError.h"
 #include "platform/imaging/ImageFile.h"
 #include "platform/imaging/gif/GifAnimation.h"
+#include "platform/imaging/gif/GifFrameReader.h"
 #include "support/CodecTestHelpers.h"
 #include "support/CorruptInput.h"
 #include "support/TestImages.h"
@@ -15,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
 #include <random>
 #include <string>
@@ -280,4 +283,109 @@ TEST(GifVariants, CodeStreamsSurviveTruncatedAndCorruptedFiles)
 {
     const std::vector<std::uint8_t> px = noise(64 * 40, 9);
     checkCorruptInputs(ImageFormat::Gif, gifFile(64, 40, {{0, 0, 64, 40, lzwEncode(px, WhenFull::Deferred, 100)}}), 300);
+}
+
+namespace {
+
+/// The pictures ffmpeg's GIF decoder shows, one per image it decodes, with how long each
+/// stays (hundredths of a second); a picture repeated by the next image counts once.
+std::vector<QImage> ffmpegPictures(const QString& path, const TempDir& dir, std::vector<int>& durations)
+{
+    std::vector<QImage> pictures;
+    const ToolResult frames = runTool(QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("quiet"), QStringLiteral("-i"), path,
+                                                                QStringLiteral("-fps_mode"), QStringLiteral("passthrough"),
+                                                                dir.path(QStringLiteral("ff-%d.png"))});
+    const ToolResult times = runTool(QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("quiet"), QStringLiteral("-select_streams"),
+                                                                QStringLiteral("v"), QStringLiteral("-show_entries"),
+                                                                QStringLiteral("frame=pts_time,pkt_duration_time"), QStringLiteral("-of"),
+                                                                QStringLiteral("csv=p=0"), path});
+    EXPECT_TRUE(frames.ok() && times.ok()) << frames.err.toStdString() << times.err.toStdString();
+    const QStringList lines = times.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (int i = 0; i < lines.size(); ++i) {
+        const QImage picture(dir.path(QStringLiteral("ff-%1.png").arg(i + 1)));
+        const QStringList t = lines[i].split(QLatin1Char(','));
+        const double until = i + 1 < lines.size() ? lines[i + 1].split(QLatin1Char(',')).value(0).toDouble()
+                                                  : t.value(0).toDouble() + t.value(1).toDouble();
+        const int length = int(std::lround((until - t.value(0).toDouble()) * 100));
+        if (!pictures.empty() && samePixels(picture, pictures.back())) {
+            durations.back() += length;
+            continue;
+        }
+        pictures.push_back(picture);
+        durations.push_back(length);
+    }
+    return pictures;
+}
+
+} // namespace
+
+TEST(GifVariants, ImagesOffTheScreenOrWithoutPixelsAreSkippedAsFfmpegShowsThem)
+{
+    // A 20 x 10 screen: a whole frame, one reaching past the corner (5 x 5 of it shows), one
+    // wholly outside, one 0 pixels wide, and one inside.
+    auto lzw = [](int n, unsigned seed) { return lzwEncode(noise(n, seed), WhenFull::ClearAtOnce); };
+    const QByteArray bytes = gifFile(20, 10, {{0, 0, 20, 10, lzw(200, 1), 10}, {15, 5, 10, 8, lzw(80, 2), 20},
+                                              {30, 2, 4, 4, lzw(16, 3), 7}, {5, 5, 0, 3, lzw(0, 4), 3}, {2, 2, 6, 4, lzw(24, 5), 30}});
+    const QString path = cachedBytes(QStringLiteral("off-and-empty.gif"), bytes);
+    ASSERT_FALSE(path.isEmpty());
+
+    const GifAnimation anim = readGifAnimation(viewOf(bytes));
+    ASSERT_EQ(anim.frames.size(), 3u);
+    std::vector<int> numbers, delays;
+    for (const GifFrame& f : anim.frames) {
+        numbers.push_back(f.number);
+        delays.push_back(f.delayCentiseconds);
+    }
+    EXPECT_EQ(numbers, (std::vector<int>{1, 2, 5}));
+    // The skipped images' time goes to the frame shown before them.
+    EXPECT_EQ(delays, (std::vector<int>{10, 30, 30}));
+    EXPECT_TRUE(anim.frames[1].clipped);
+    EXPECT_EQ(anim.frames[1].image.size(), QSize(5, 5));
+    EXPECT_EQ(anim.adjustments.clipped, std::vector<int>{2});
+    EXPECT_EQ(anim.adjustments.outside, std::vector<int>{3});
+    EXPECT_EQ(anim.adjustments.empty, std::vector<int>{4});
+
+    // The frame reader (as animations are read) gives the same frames, and the composed
+    // pictures and their times are ffmpeg's.
+    TempDir dir;
+    std::vector<int> durations;
+    const std::vector<QImage> reference = ffmpegPictures(path, dir, durations);
+    GifFrameReader reader;
+    ASSERT_TRUE(reader.open(path)) << reader.error().toStdString();
+    GifCompositor compositor(reader.screenSize(), Qt::white);
+    GifFrame frame;
+    std::vector<QImage> shown;
+    std::vector<int> readerDelays;
+    while (reader.next(frame)) {
+        shown.push_back(compositor.draw(frame).copy());
+        readerDelays.push_back(frame.delayCentiseconds);
+    }
+    EXPECT_TRUE(reader.error().isEmpty()) << reader.error().toStdString();
+    EXPECT_FALSE(reader.truncated());
+    EXPECT_EQ(readerDelays, delays);
+    EXPECT_EQ(reader.adjustments().clipped, anim.adjustments.clipped);
+    EXPECT_EQ(reader.adjustments().outside, anim.adjustments.outside);
+    EXPECT_EQ(reader.adjustments().empty, anim.adjustments.empty);
+    ASSERT_EQ(shown.size(), reference.size());
+    for (std::size_t i = 0; i < shown.size(); ++i)
+        EXPECT_TRUE(samePixels(shown[i], reference[i])) << "picture " << i;
+    EXPECT_EQ(durations, delays);
+    // A still read of the file is the first picture.
+    EXPECT_TRUE(samePixels(readImageFile(path).image, reference.front()));
+
+    // An image with no pixels before the first frame: the still is the first frame that shows,
+    // which holds the empty image's time too.
+    const QByteArray emptyFirst = gifFile(20, 10, {{5, 5, 0, 3, lzw(0, 4), 3}, {0, 0, 20, 10, lzw(200, 1), 10}});
+    const GifAnimation late = readGifAnimation(viewOf(emptyFirst));
+    ASSERT_EQ(late.frames.size(), 1u);
+    EXPECT_EQ(late.frames[0].delayCentiseconds, 13);
+    EXPECT_TRUE(samePixels(decodeNamed(emptyFirst, QStringLiteral("late.gif")).image, reference.front()));
+
+    // Nothing that shows at all: refused with the reasons.
+    expectRefused(gifFile(20, 10, {{0, 3, 7, 0, lzw(0, 1)}, {25, 0, 4, 4, lzw(16, 2)}}), QStringLiteral("none.gif"),
+                  "nothing to show: frame 1 has no pixels, frame 2 lies outside the logical screen", "none");
+    // A file cut inside a skipped image keeps the frames before it.
+    const qsizetype cutAt = bytes.indexOf(QByteArray::fromHex("2c1e000200"));
+    ASSERT_GT(cutAt, 0);
+    EXPECT_EQ(readGifAnimation(viewOf(bytes.left(cutAt + 14))).frames.size(), 2u);
 }

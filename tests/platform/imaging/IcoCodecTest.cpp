@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 using namespace fw::imaging;
 using namespace fw::test;
 
@@ -36,6 +39,64 @@ QByteArray fourBitIcon()
     patchLe(file, 14, quint32(bmp.size()), 4);
     patchLe(file, 18, 22, 4);
     return file + bmp;
+}
+
+/// A cursor bitmap (header, palette, XOR image, 1-bit AND mask) of `bits` 1 (black and white)
+/// or 8 (a grey ramp): index (x * 3 + y * 5) % 2 or (x * 13 + y * 7) % 256, and the AND mask
+/// transparent where (x + 2y) % 5 == 0.
+QByteArray cursorBitmap(int bits, int w, int h)
+{
+    QByteArray bmp(40, 0);
+    patchLe(bmp, 0, 40, 4);
+    patchLe(bmp, 4, quint32(w), 4);
+    patchLe(bmp, 8, quint32(2 * h), 4);
+    patchLe(bmp, 12, 1, 2);
+    patchLe(bmp, 14, quint32(bits), 2);
+    for (int i = 0; i < (1 << bits); ++i) {
+        const int v = bits == 1 ? 255 * i : i;
+        bmp += char(v);
+        bmp += char(v);
+        bmp += char(v);
+        bmp += char(0);
+    }
+    auto rows = [&](int depth, const std::function<int(int, int)>& value) {
+        const int stride = (w * depth + 31) / 32 * 4;
+        for (int y = h - 1; y >= 0; --y) { // bottom-up
+            QByteArray row(stride, 0);
+            for (int x = 0; x < w; ++x) {
+                if (depth == 8)
+                    row[x] = char(value(x, y));
+                else if (value(x, y))
+                    row[x / 8] = char(row[x / 8] | (0x80 >> (x % 8)));
+            }
+            bmp += row;
+        }
+    };
+    rows(bits, [&](int x, int y) { return bits == 1 ? (x * 3 + y * 5) % 2 : (x * 13 + y * 7) % 256; });
+    rows(1, [](int x, int y) { return (x + 2 * y) % 5 == 0 ? 1 : 0; });
+    return bmp;
+}
+
+/// A cursor file (resource type 2) of the bitmaps, each directory entry's size field set to
+/// `sizeField` (0: left out, as some cursor makers do).
+QByteArray cursorFile(const std::vector<std::pair<QByteArray, QSize>>& images, quint32 sizeField)
+{
+    QByteArray file = QByteArray::fromHex("000002000000");
+    patchLe(file, 4, quint32(images.size()), 2);
+    QByteArray data;
+    const int start = 6 + 16 * int(images.size());
+    for (const auto& [bmp, size] : images) {
+        QByteArray entry(16, 0);
+        entry[0] = char(size.width());
+        entry[1] = char(size.height());
+        patchLe(entry, 4, 3, 2); // hot spot
+        patchLe(entry, 6, 2, 2);
+        patchLe(entry, 8, sizeField, 4);
+        patchLe(entry, 12, quint32(start + data.size()), 4);
+        file += entry;
+        data += bmp;
+    }
+    return file + data;
 }
 
 } // namespace
@@ -83,6 +144,37 @@ TEST(IcoCodec, ReadsTheLargestImageOfWhatImageMagickWrites)
         EXPECT_EQ(cursor.format, ImageFormat::Cur);
         EXPECT_TRUE(sameArgb(cursor.image, reference)) << c.name;
     }
+}
+
+TEST(IcoCodec, CursorsWhoseDirectoryLeavesOutTheSizeReadAsImageMagickShowsThem)
+{
+    // Black-and-white and grey cursors with their AND masks; the directory's size field is 0
+    // or too small for any image, so each image runs to the next one or the end of the file.
+    const QByteArray mono = cursorBitmap(1, 19, 9), grey = cursorBitmap(8, 19, 9), small = cursorBitmap(1, 8, 8);
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        {"mono-size0.cur", cursorFile({{mono, {19, 9}}}, 0)},
+        {"grey-size0.cur", cursorFile({{grey, {19, 9}}}, 0)},
+        {"grey-size12.cur", cursorFile({{grey, {19, 9}}}, 12)},
+        {"two-size0.cur", cursorFile({{grey, {19, 9}}, {small, {8, 8}}}, 0)},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.path(QLatin1String(c.name));
+        ASSERT_TRUE(writeAll(path, c.bytes));
+        const LoadedImage mine = readImageFile(path);
+        EXPECT_EQ(mine.format, ImageFormat::Cur);
+        ASSERT_EQ(mine.image.size(), QSize(19, 9));
+        EXPECT_TRUE(sameArgb(mine.image, magickReference(dir, path, true)));
+        EXPECT_EQ(qAlpha(mine.image.pixel(0, 0)), 0);
+        EXPECT_EQ(mine.image.pixel(2, 1), QLatin1String(c.name).startsWith(QLatin1String("mono")) ? qRgb(255, 255, 255)
+                                                                                                 : qRgb(33, 33, 33));
+    }
+    checkCorruptInputs(ImageFormat::Cur, cases[3].bytes, 200);
 }
 
 TEST(IcoCodec, AppliesTheAndMaskToPaletteImages)

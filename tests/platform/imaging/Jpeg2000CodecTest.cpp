@@ -1,3 +1,5 @@
+#include "VariantFixtures.h"
+
 #include "platform/imaging/ImageError.h"
 #include "platform/imaging/ImageFile.h"
 #include "platform/imaging/codecs/Codec.h"
@@ -5,6 +7,8 @@
 #include "support/CorruptInput.h"
 #include "support/ExternalTools.h"
 #include "support/TestImages.h"
+
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -229,6 +233,47 @@ TEST(Jpeg2000Codec, UpsamplesSubsampledChroma)
         // FFmpeg stores studio-range values under the full-range sYCC label, which costs a few
         // levels of contrast (measured 30.9 dB); misplaced chroma would cost far more.
         EXPECT_GT(quality, 29.0) << name;
+    }
+}
+
+TEST(Jpeg2000Codec, EveryComponentSubsampledReadsAtTheComponentsOwnSize)
+{
+    // opj_compress -s subsamples all three components alike (and applies the colour transform
+    // to them): the reference grid is that many times the picture, whose colours stay RGB.
+    // opj_decompress shows such files at the components' size; lossless, so exactly the source.
+    const QImage picture = makeTestImage(67, 45, 3);
+    struct Case {
+        const char* name;
+        const char* options;
+        bool whole; // the encoder keeps every source pixel
+    };
+    const Case cases[] = {
+        {"sub44.j2k", "-s 4,4", true},
+        {"sub44.jp2", "-s 4,4", true},
+        // An image origin off the grid's corner (the encoder then keeps 66 x 44 pixels, not
+        // those of the source).
+        {"sub23-origin.j2k", "-s 2,3 -d 5,7", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QString error;
+        const QString path = variantFile(QLatin1String(c.name), picture,
+                                         {QStringList{QStringLiteral("opj_compress"), QStringLiteral("-i"), QStringLiteral("%IN%"),
+                                                      QStringLiteral("-o"), QStringLiteral("%OUT%")}
+                                          + QString::fromLatin1(c.options).split(QLatin1Char(' '))},
+                                         &error);
+        ASSERT_FALSE(path.isEmpty()) << error.toStdString();
+        const QString reference = variantFileFrom(QFileInfo(path).completeBaseName() + QStringLiteral("-opj.png"), path,
+                                                  {{QStringLiteral("opj_decompress"), QStringLiteral("-i"), QStringLiteral("%IN%"),
+                                                    QStringLiteral("-o"), QStringLiteral("%OUT%")}},
+                                                  &error);
+        ASSERT_FALSE(reference.isEmpty()) << error.toStdString();
+        const LoadedImage mine = readImageFile(path);
+        EXPECT_EQ(maxChannelDifference(mine.image, QImage(reference), false), 0);
+        if (c.whole)
+            EXPECT_EQ(maxChannelDifference(mine.image, picture, false), 0);
+        else
+            EXPECT_EQ(mine.image.size(), QSize(66, 44));
     }
 }
 

@@ -1,7 +1,7 @@
 // The TIFF variants real files use: every sample depth ImageMagick writes, floating point,
-// CMYK, tiles, separate planes, YCbCr JPEG, 16-bit palettes, old-style JPEG and all eight
-// orientations, each a small file made by the tool that writes it and compared with an
-// independent reader's pixels.
+// CMYK, tiles, separate planes, YCbCr JPEG, 16-bit palettes, old-style JPEG, all eight
+// orientations, samples of no stated format and CIE L*a*b*, each a small file made by the
+// tool that writes it and compared with an independent reader's pixels.
 
 #include "VariantFixtures.h"
 
@@ -11,10 +11,15 @@
 #include "support/CorruptInput.h"
 #include "support/TestImages.h"
 
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QtEndian>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <vector>
 
 using namespace fw::imaging;
@@ -30,11 +35,11 @@ ToolStep magickStep(const QStringList& args)
 QStringList words(const char* text) { return QString::fromLatin1(text).split(QLatin1Char(' '), Qt::SkipEmptyParts); }
 
 /// A little-endian classic TIFF with one directory holding `entries` and then `data`; the
-/// tag 273 (StripOffsets) is pointed at the data. Values longer than four bytes follow the
-/// directory.
+/// tag 273 (StripOffsets) is pointed at the data, strip after strip as the StripByteCounts
+/// (279) say. Values longer than four bytes follow the directory.
 struct TiffEntry {
     quint16 tag;
-    quint16 type; // 3 SHORT, 4 LONG
+    quint16 type; // 3 SHORT, 4 LONG, 5 RATIONAL (values: numerator, denominator, ...)
     std::vector<quint32> values;
 };
 QByteArray tiffBytes(std::vector<TiffEntry> entries, const QByteArray& data)
@@ -44,22 +49,30 @@ QByteArray tiffBytes(std::vector<TiffEntry> entries, const QByteArray& data)
     QByteArray extra;
     const int extraStart = 8 + ifdSize;
     int dataOffset = extraStart;
+    std::vector<quint32> stripBytes;
     for (const TiffEntry& e : entries) {
         const int bytes = int(e.values.size()) * (e.type == 3 ? 2 : 4);
         if (bytes > 4)
             dataOffset += (bytes + 1) & ~1;
+        if (e.tag == 279)
+            stripBytes = e.values;
     }
     QByteArray ifd(ifdSize, 0);
     auto* w = reinterpret_cast<uchar*>(ifd.data());
     qToLittleEndian<quint16>(quint16(entries.size()), w);
     for (std::size_t i = 0; i < entries.size(); ++i) {
         TiffEntry e = entries[i];
-        if (e.tag == 273)
-            e.values = {quint32(dataOffset)};
+        if (e.tag == 273) {
+            quint32 at = quint32(dataOffset);
+            for (std::size_t k = 0; k < e.values.size(); ++k) {
+                e.values[k] = at;
+                at += k < stripBytes.size() ? stripBytes[k] : 0;
+            }
+        }
         uchar* p = w + 2 + 12 * i;
         qToLittleEndian<quint16>(e.tag, p);
         qToLittleEndian<quint16>(e.type, p + 2);
-        qToLittleEndian<quint32>(quint32(e.values.size()), p + 4);
+        qToLittleEndian<quint32>(quint32(e.type == 5 ? e.values.size() / 2 : e.values.size()), p + 4);
         QByteArray packed;
         for (quint32 v : e.values) {
             QByteArray one(e.type == 3 ? 2 : 4, 0);
@@ -277,4 +290,225 @@ TEST(TiffVariants, SixteenBitPalettesAndOldStyleJpeg)
     ASSERT_FALSE(reference.isNull());
     // libtiff and djpeg upsample the colour differently: close, not identical.
     EXPECT_GT(psnr(old.image, reference), 33.0);
+}
+
+TEST(TiffVariants, VoidSamplesReadAsUnsignedIntegers)
+{
+    // SampleFormat 4 (void) gives the samples no meaning; readers take them as unsigned. Three
+    // ways in: 8-bit RGB strips, 16-bit grey and 16-bit RGB in separate planes.
+    const int w = 13, h = 7;
+    const QImage picture = makeTestImage(w, h, 5);
+    QByteArray rgb8, grey16, planes16[3];
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const QRgb c = picture.pixel(x, y);
+            const int channels[3] = {qRed(c), qGreen(c), qBlue(c)};
+            for (int k = 0; k < 3; ++k) {
+                rgb8 += char(channels[k]);
+                planes16[k] += char(channels[k]); // v * 257: both bytes alike
+                planes16[k] += char(channels[k]);
+            }
+            const quint16 v = quint16((x * 4099 + y * 977) & 0xffff);
+            grey16 += char(v & 0xff);
+            grey16 += char(v >> 8);
+        }
+    }
+    const quint32 W = w, H = h;
+    auto common = [&](std::vector<TiffEntry> more) {
+        std::vector<TiffEntry> e{{256, 4, {W}}, {257, 4, {H}}, {259, 3, {1}}, {278, 4, {H}}};
+        e.insert(e.end(), more.begin(), more.end());
+        return e;
+    };
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        int tolerance;
+    };
+    const quint32 plane = quint32(planes16[0].size());
+    const Case cases[] = {
+        {"void-rgb8.tif",
+         tiffBytes(common({{258, 3, {8, 8, 8}}, {262, 3, {2}}, {273, 4, {0}}, {277, 3, {3}},
+                           {279, 4, {quint32(rgb8.size())}}, {339, 3, {4, 4, 4}}}),
+                   rgb8),
+         0},
+        {"void-grey16.tif",
+         tiffBytes(common({{258, 3, {16}}, {262, 3, {1}}, {273, 4, {0}}, {277, 3, {1}},
+                           {279, 4, {quint32(grey16.size())}}, {339, 3, {4}}}),
+                   grey16),
+         1},
+        {"void-planes16.tif",
+         tiffBytes(common({{258, 3, {16, 16, 16}}, {262, 3, {2}}, {273, 4, {0, 0, 0}}, {277, 3, {3}},
+                           {279, 4, {plane, plane, plane}}, {284, 3, {2}}, {339, 3, {4, 4, 4}}}),
+                   planes16[0] + planes16[1] + planes16[2]),
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = cachedBytes(QLatin1String(c.name), c.bytes);
+        ASSERT_FALSE(path.isEmpty());
+        LoadedImage mine;
+        try {
+            mine = readImageFile(path);
+        } catch (const ImageError& e) {
+            ADD_FAILURE() << e.what();
+            continue;
+        }
+        const QImage reference = magickPixels(path);
+        ASSERT_FALSE(reference.isNull());
+        EXPECT_LE(maxChannelDifference(mine.image, reference, false), c.tolerance);
+        if (QLatin1String(c.name) != QLatin1String("void-grey16.tif")) {
+            EXPECT_EQ(maxChannelDifference(mine.image, picture, false), 0);
+        }
+    }
+    // Other formats without a meaning here stay refused, with the reason.
+    QByteArray complex = cases[0].bytes;
+    const qsizetype at = complex.indexOf(QByteArray::fromHex("53010300")); // tag 339, SHORT
+    ASSERT_GT(at, 0);
+    const quint32 valuesAt = qFromLittleEndian<quint32>(reinterpret_cast<const uchar*>(complex.constData()) + at + 8);
+    for (int k = 0; k < 3; ++k)
+        complex[qsizetype(valuesAt) + 2 * k] = 5; // complex integers
+    expectRefused(complex, QStringLiteral("complex.tif"), "unsupported sample format 5", "complex");
+}
+
+namespace {
+
+/// The test picture with a white row and a grey row at the top, whose colours must stay
+/// neutral whatever the white point.
+QImage labPicture(int w, int h)
+{
+    QImage picture = makeTestImage(w, h, 9);
+    for (int x = 0; x < w; ++x) {
+        picture.setPixel(x, 0, qRgb(255, 255, 255));
+        picture.setPixel(x, 1, qRgb(128, 128, 128));
+    }
+    return picture;
+}
+
+/// LittleCMS's own calculator (transicc) on three numbers a line, relative colorimetric:
+/// `from` and `to` name its built-in profiles ("*sRGB", "*Lab": D50). The results in order.
+std::vector<std::array<double, 3>> transicc(const QString& from, const QString& to,
+                                            const std::vector<std::array<double, 3>>& values, const TempDir& dir)
+{
+    QByteArray lines;
+    for (const auto& v : values)
+        lines += QByteArray::number(v[0], 'f', 6) + ' ' + QByteArray::number(v[1], 'f', 6) + ' '
+                 + QByteArray::number(v[2], 'f', 6) + '\n';
+    const QString in = dir.path(QStringLiteral("values.txt"));
+    EXPECT_TRUE(writeAll(in, lines));
+    const ToolResult t = runTool(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("transicc -i'%1' -o'%2' -t1 < '%3'")
+                                                                                  .arg(from, to, in)});
+    EXPECT_TRUE(t.ok()) << t.err.toStdString();
+    std::vector<std::array<double, 3>> out;
+    // "L*=54.2896 a*=80.8144 b*=69.8897" or "R=255.0000 G=0.0369 B=0.0214"
+    const QRegularExpression triple(QStringLiteral("(?:L\\*|R)=(\\S+) (?:a\\*|G)=(\\S+) (?:b\\*|B)=(\\S+)"));
+    for (auto it = triple.globalMatch(t.out); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        out.push_back({m.captured(1).toDouble(), m.captured(2).toDouble(), m.captured(3).toDouble()});
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(TiffVariants, CieLabComesOutInSrgbRelativeToItsWhitePoint)
+{
+    const int w = 24, h = 16;
+    const QImage picture = labPicture(w, h);
+
+    // ImageMagick writes L*a*b* relative to D65 and says so in the WhitePoint tag. Its own
+    // reading back is no exact reference: its encoder and decoder share an error of up to 6
+    // levels (16 bits) in channels near 0 of saturated colours, where the CIE formulas applied
+    // to the stored numbers agree with this reader. So the picture written is the reference:
+    // close (8-bit a* and b* are whole numbers, which moves dark channels of saturated colours
+    // by several levels) and neutral where it was neutral. The conversion without white point
+    // adaptation this replaces scored 33.6 and 34.8 dB here.
+    struct MagickCase {
+        const char* args;
+        double minPsnr;
+        int neutralTolerance;
+    };
+    for (const MagickCase& c : {MagickCase{"-colorspace Lab", 37.0, 2}, MagickCase{"-depth 16 -colorspace Lab", 48.0, 1}}) {
+        SCOPED_TRACE(c.args);
+        QString error;
+        const QString path = variantFile(QStringLiteral("lab.tif"), picture, {magickStep(words(c.args))}, &error);
+        ASSERT_FALSE(path.isEmpty()) << error.toStdString();
+        const LoadedImage mine = readImageFile(path);
+        ASSERT_EQ(mine.image.size(), picture.size());
+        EXPECT_GT(psnr(mine.image, picture), c.minPsnr);
+        EXPECT_LE(maxChannelDifference(mine.image.copy(0, 0, w, 2), picture.copy(0, 0, w, 2), false), c.neutralTolerance)
+            << "white and grey stay neutral";
+    }
+
+    // Without a WhitePoint tag (or with D50 in it) the values are D50-relative, the convention
+    // of colour-managed writers. Stored here as LittleCMS's calculator turns the picture into
+    // D50 L*a*b*, they must read as the same calculator turns the stored values back into
+    // sRGB; white as white, not the yellowish 255,252,222 of a conversion without chromatic
+    // adaptation.
+    TempDir dir;
+    std::vector<std::array<double, 3>> colours;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const QRgb c = picture.pixel(x, y);
+            colours.push_back({double(qRed(c)), double(qGreen(c)), double(qBlue(c))});
+        }
+    const std::vector<std::array<double, 3>> lab = transicc(QStringLiteral("*sRGB"), QStringLiteral("*Lab"), colours, dir);
+    ASSERT_EQ(lab.size(), colours.size());
+    QByteArray lab8, lab16;
+    std::vector<std::array<double, 3>> stored8, stored16;
+    for (const auto& [l, a, b] : lab) {
+        const long l8 = std::lround(std::clamp(l, 0.0, 100.0) * 255 / 100);
+        const long a8 = std::clamp(std::lround(a), -128L, 127L), b8 = std::clamp(std::lround(b), -128L, 127L);
+        lab8 += char(l8);
+        lab8 += char(a8);
+        lab8 += char(b8);
+        stored8.push_back({l8 * 100.0 / 255, double(a8), double(b8)});
+        const long l16 = std::lround(std::clamp(l, 0.0, 100.0) * 65535 / 100);
+        const long a16 = std::clamp(std::lround(a * 256), -32768L, 32767L);
+        const long b16 = std::clamp(std::lround(b * 256), -32768L, 32767L);
+        for (const long v : {l16, a16, b16}) {
+            lab16 += char(v & 0xff);
+            lab16 += char((v >> 8) & 0xff);
+        }
+        stored16.push_back({l16 * 100.0 / 65535, a16 / 256.0, b16 / 256.0});
+    }
+    // The calculator's sRGB of what the files hold, as a picture.
+    auto rendering = [&](const std::vector<std::array<double, 3>>& stored) {
+        const std::vector<std::array<double, 3>> rgb = transicc(QStringLiteral("*Lab"), QStringLiteral("*sRGB"), stored, dir);
+        QImage out(w, h, QImage::Format_RGB32);
+        for (std::size_t i = 0; i < rgb.size() && i < std::size_t(w * h); ++i) {
+            auto level = [&](double v) { return int(std::clamp(std::lround(v), 0L, 255L)); };
+            out.setPixel(int(i) % w, int(i) / w, qRgb(level(rgb[i][0]), level(rgb[i][1]), level(rgb[i][2])));
+        }
+        return out;
+    };
+    auto labTiff = [&](int bits, const QByteArray& data, bool whitePoint) {
+        std::vector<TiffEntry> e{{256, 4, {quint32(w)}}, {257, 4, {quint32(h)}}, {258, 3, {quint32(bits), quint32(bits), quint32(bits)}},
+                                 {259, 3, {1}}, {262, 3, {8}}, {273, 4, {0}}, {277, 3, {3}}, {278, 4, {quint32(h)}},
+                                 {279, 4, {quint32(data.size())}}};
+        if (bits == 16)
+            e.push_back({339, 3, {2, 2, 2}}); // signed, as a* and b* are
+        if (whitePoint)
+            e.push_back({318, 5, {3457, 10000, 3585, 10000}});
+        return tiffBytes(e, data);
+    };
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        QImage reference;
+    };
+    const Case cases[] = {
+        {"lab8-d50.tif", labTiff(8, lab8, false), rendering(stored8)},
+        {"lab16-d50.tif", labTiff(16, lab16, true), rendering(stored16)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const LoadedImage mine = decodeNamed(c.bytes, QLatin1String(c.name));
+        EXPECT_LE(maxChannelDifference(mine.image, c.reference, false), 1);
+        EXPECT_EQ(mine.image.pixel(5, 0), qRgb(255, 255, 255));
+        const QRgb grey = mine.image.pixel(5, 1);
+        EXPECT_TRUE(qRed(grey) == qGreen(grey) && qGreen(grey) == qBlue(grey)) << std::hex << grey;
+    }
+    // 16 bits keep the picture (8-bit L*a*b* steps are coarser than sRGB's near its edges).
+    EXPECT_LE(maxChannelDifference(decodeNamed(cases[1].bytes, QStringLiteral("lab16.tif")).image, picture, false), 1);
+    checkCorruptInputs(ImageFormat::Tiff, cases[1].bytes, 120);
 }

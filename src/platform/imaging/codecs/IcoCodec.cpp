@@ -167,15 +167,26 @@ LoadedImage readIcon(ByteView data)
         throw ImageError("invalid number of icon images " + std::to_string(count));
     ByteView directory = r.bytes(kDirectoryEntrySize * std::size_t(count));
 
+    std::vector<std::uint32_t> offsets;
+    for (int i = 0; i < count; ++i)
+        offsets.push_back(u32At(directory.data() + kDirectoryEntrySize * std::size_t(i) + 12));
     Candidate best;
     bool found = false;
     for (int i = 0; i < count; ++i) {
         const std::uint8_t* e = directory.data() + kDirectoryEntrySize * std::size_t(i);
-        const std::uint32_t size = u32At(e + 8);
-        const std::uint32_t offset = u32At(e + 12);
-        if (offset >= data.size() || size == 0)
+        const std::uint32_t offset = offsets[std::size_t(i)];
+        if (offset >= data.size())
             continue;
-        // Some writers overstate the size of the last image: take what the file holds.
+        // Some writers overstate the size of the last image: take what the file holds. Others
+        // leave it 0 or too small for any image (cursor files made by hand, which readers
+        // take by their offset alone): the image then runs to the next one or the file's end.
+        std::size_t size = u32At(e + 8);
+        if (size < 40) {
+            size = data.size() - offset;
+            for (const std::uint32_t other : offsets)
+                if (other > offset && other < data.size())
+                    size = std::min<std::size_t>(size, other - offset);
+        }
         Candidate c;
         c.data = data.subspan(offset, std::min<std::size_t>(size, data.size() - offset));
         if (!inspect(c))

@@ -331,6 +331,34 @@ struct ComponentSampler {
     }
 };
 
+/// The pixels of the picture on the reference grid: every dx-th column and dy-th row, dx and
+/// dy the finest subsampling among the shown components, numbered from x0, y0 as a component
+/// with that subsampling numbers its samples.
+struct PixelGrid {
+    std::int64_t dx = 1, dy = 1;
+    std::int64_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+
+    std::int64_t width() const { return x1 - x0; }
+    std::int64_t height() const { return y1 - y0; }
+};
+
+std::int64_t ceilDiv(std::int64_t a, std::int64_t b) { return (a + b - 1) / b; }
+
+PixelGrid pixelGrid(const opj_image_t& img, OPJ_UINT32 used)
+{
+    PixelGrid g;
+    g.dx = g.dy = 255;
+    for (OPJ_UINT32 i = 0; i < used; ++i) {
+        g.dx = std::min<std::int64_t>(g.dx, img.comps[i].dx);
+        g.dy = std::min<std::int64_t>(g.dy, img.comps[i].dy);
+    }
+    g.x0 = ceilDiv(img.x0, g.dx);
+    g.y0 = ceilDiv(img.y0, g.dy);
+    g.x1 = ceilDiv(img.x1, g.dx);
+    g.y1 = ceilDiv(img.y1, g.dy);
+    return g;
+}
+
 std::uint8_t clampByte(double v) { return std::uint8_t(std::clamp(std::lround(v), 0L, 255L)); }
 
 LoadedImage decode(ByteView data, bool jp2)
@@ -358,8 +386,6 @@ LoadedImage decode(ByteView data, bool jp2)
     opj_image_t& img = *s.image;
     if (img.x1 <= img.x0 || img.y1 <= img.y0)
         throw ImageError("invalid image area");
-    const std::int64_t width = std::int64_t(img.x1) - img.x0, height = std::int64_t(img.y1) - img.y0;
-    checkDimensions(width, height);
     if (img.numcomps < 1)
         throw ImageError("no image components");
     // Only the first components (grey/colour plus alpha) are shown; do not decode the others.
@@ -371,6 +397,11 @@ LoadedImage decode(ByteView data, bool jp2)
         if (c.dx < 1 || c.dy < 1 || c.dx > 255 || c.dy > 255)
             throw ImageError("invalid component subsampling");
     }
+    // The picture has the size of its finest component: when every component is subsampled
+    // (4 x 4 on all three, say), the reference grid is that many times larger than any of them.
+    const PixelGrid grid = pixelGrid(img, used);
+    const std::int64_t width = grid.width(), height = grid.height();
+    checkDimensions(width, height);
     if (img.numcomps > used) {
         OPJ_UINT32 indices[4] = {0, 1, 2, 3};
         if (!opj_set_decoded_components(s.codec, used, indices, OPJ_FALSE))
@@ -395,8 +426,12 @@ LoadedImage decode(ByteView data, bool jp2)
         comps.emplace_back(img.comps[i]);
 
     const bool cmyk = img.color_space == OPJ_CLRSPC_CMYK && count == 4;
-    // Subsampled chroma without a declared colour space is YCbCr, as other readers assume.
-    const bool subsampledChroma = count >= 3 && (img.comps[1].dx > 1 || img.comps[1].dy > 1 || img.comps[2].dx > 1 || img.comps[2].dy > 1);
+    // Chroma subsampled against the first component, without a declared colour space, is
+    // YCbCr, as other readers assume. Components all subsampled alike are plain colour.
+    const auto coarser = [&](const opj_image_comp_t& c) {
+        return c.dx > img.comps[0].dx || c.dy > img.comps[0].dy;
+    };
+    const bool subsampledChroma = count >= 3 && (coarser(img.comps[1]) || coarser(img.comps[2]));
     const bool ycc = count >= 3
                      && (img.color_space == OPJ_CLRSPC_SYCC || img.color_space == OPJ_CLRSPC_EYCC
                          || (img.color_space == OPJ_CLRSPC_UNSPECIFIED && subsampledChroma));
@@ -413,10 +448,10 @@ LoadedImage decode(ByteView data, bool jp2)
     }
     QImage& out = result.image;
     for (std::int64_t y = 0; y < height; ++y) {
-        const std::int64_t gy = img.y0 + y;
+        const std::int64_t gy = (grid.y0 + y) * grid.dy;
         std::uint8_t* line = out.scanLine(int(y));
         for (std::int64_t x = 0; x < width; ++x) {
-            const std::int64_t gx = img.x0 + x;
+            const std::int64_t gx = (grid.x0 + x) * grid.dx;
             int r, g, b, a = 255;
             if (grey) {
                 r = g = b = comps[0].byte(gx, gy);

@@ -5,12 +5,16 @@
 //  - our own sample reader for bilevel, grey, palette, RGB and CMYK at any integer depth from
 //    1 to 32 bits, 16/32/64-bit floating point, strips or tiles, contiguous or separate planes,
 //    with any compression libtiff decodes;
+//  - CIE L*a*b* of 8 and 16 bits converted to sRGB through LittleCMS (TiffLab.cpp);
 //  - libtiff's RGBA conversion for the colour models that need its colour science: YCbCr,
-//    old- and new-style JPEG with YCbCr, CIE L*a*b*, LogLuv.
+//    old- and new-style JPEG with YCbCr, LogLuv, other L*a*b* depths.
+// SampleFormat 4 (void: no meaning given) is read as unsigned integers, as other readers do.
 
 #include "TiffRead.h"
 
+#include "TiffBands.h"
 #include "TiffIo.h"
+#include "TiffLab.h"
 
 #include "../ImageLimits.h"
 #include "../Orientation.h"
@@ -25,15 +29,6 @@
 namespace fw::imaging {
 
 namespace {
-
-struct Layout {
-    std::uint32_t width = 0, height = 0;
-    std::uint16_t samples = 1, bits = 1, photometric = PHOTOMETRIC_MINISWHITE, planar = PLANARCONFIG_CONTIG;
-    std::uint16_t orientation = ORIENTATION_TOPLEFT, alpha = EXTRASAMPLE_UNSPECIFIED;
-    std::uint16_t extraCount = 0, sampleFormat = SAMPLEFORMAT_UINT, compression = COMPRESSION_NONE;
-    std::uint16_t inkSet = INKSET_CMYK;
-    bool tiled = false;
-};
 
 Resolution readResolution(TIFF* tif)
 {
@@ -80,7 +75,7 @@ std::vector<QRgb> readColourMap(TIFF* tif, std::size_t count)
 // Fast paths: contiguous strips in the most common layouts.
 
 /// Palette, greyscale or bilevel with 1, 2, 4, 8 or 16 bits: one index per pixel.
-QImage readIndexed(TIFF* tif, const Layout& l)
+QImage readIndexed(TIFF* tif, const TiffLayout& l)
 {
     QList<QRgb> palette;
     if (l.photometric == PHOTOMETRIC_PALETTE) {
@@ -120,7 +115,7 @@ QImage readIndexed(TIFF* tif, const Layout& l)
 }
 
 /// 8-bit RGB, or RGB with one alpha sample, interleaved in strips.
-QImage readRgb8(TIFF* tif, const Layout& l, bool withAlpha)
+QImage readRgb8(TIFF* tif, const TiffLayout& l, bool withAlpha)
 {
     QImage image = allocateImage(l.width, l.height, withAlpha ? QImage::Format_ARGB32 : QImage::Format_BGR888);
     const tmsize_t scanline = TIFFScanlineSize(tif);
@@ -241,81 +236,7 @@ private:
     std::uint64_t max_ = 1;
 };
 
-constexpr std::uint64_t kMaxBandBytes = std::uint64_t(1) << 30;
-
-/// Decoded rows in bands as the file stores them: a strip's rows, or a row of tiles.
-class BandReader {
-public:
-    BandReader(TIFF* tif, const Layout& l)
-        : tif_(tif), l_(l), planes_(l.planar == PLANARCONFIG_SEPARATE ? l.samples : 1)
-    {
-        const std::uint64_t perPlane = l.planar == PLANARCONFIG_SEPARATE ? 1 : l.samples;
-        if (l.tiled) {
-            std::uint32_t tw = 0, th = 0;
-            if (!TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tw) || !TIFFGetField(tif, TIFFTAG_TILELENGTH, &th) || tw == 0
-                || th == 0 || tw > 65536 || th > 65536)
-                failTiff("invalid tile size");
-            tileWidth_ = tw;
-            bandHeight_ = th;
-            tileRowBytes_ = (std::uint64_t(tw) * perPlane * l.bits + 7) / 8;
-            const std::uint64_t across = (std::uint64_t(l.width) + tw - 1) / tw;
-            stride_ = across * tileRowBytes_;
-            if (TIFFTileSize64(tif) != tileRowBytes_ * th)
-                failTiff("invalid tile layout");
-            tile_.resize(std::size_t(tileRowBytes_ * th));
-        } else {
-            std::uint32_t rows = 0;
-            TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rows);
-            bandHeight_ = std::clamp<std::uint32_t>(rows, 1, l.height);
-            stride_ = (std::uint64_t(l.width) * perPlane * l.bits + 7) / 8;
-        }
-        // Never more than the largest buffer libtiff itself may allocate; left uninitialised,
-        // so a forged size costs address space, not memory, until the data fails to decode.
-        const std::uint64_t bytes = stride_ * bandHeight_;
-        if (bytes > kMaxBandBytes)
-            throw ImageError("strips or tiles too large (" + std::to_string(bytes) + " bytes)");
-        for (int p = 0; p < planes_; ++p)
-            band_.push_back(std::make_unique_for_overwrite<std::uint8_t[]>(std::size_t(bytes)));
-    }
-
-    std::uint32_t bandHeight() const { return bandHeight_; }
-    /// Row `r` (0-based inside the band starting at `top`) of a plane.
-    const std::uint8_t* row(int plane, std::uint32_t r) const { return band_[std::size_t(plane)].get() + r * stride_; }
-
-    /// Decodes the band of rows from `top`.
-    void load(std::uint32_t top)
-    {
-        for (int p = 0; p < planes_; ++p) {
-            std::uint8_t* plane = band_[std::size_t(p)].get();
-            if (!l_.tiled) {
-                const std::uint32_t strip = TIFFComputeStrip(tif_, top, std::uint16_t(p));
-                const std::uint32_t rows = std::min(bandHeight_, l_.height - top);
-                if (TIFFReadEncodedStrip(tif_, strip, plane, tmsize_t(stride_ * rows)) < 0)
-                    failTiff("cannot decode the TIFF image data");
-                continue;
-            }
-            for (std::uint32_t x = 0, n = 0; x < l_.width; x += tileWidth_, ++n) {
-                const std::uint32_t tile = TIFFComputeTile(tif_, x, top, 0, std::uint16_t(p));
-                if (TIFFReadEncodedTile(tif_, tile, tile_.data(), tmsize_t(tile_.size())) < 0)
-                    failTiff("cannot decode the TIFF image data");
-                for (std::uint32_t r = 0; r < bandHeight_; ++r)
-                    std::memcpy(plane + r * stride_ + n * tileRowBytes_, tile_.data() + r * tileRowBytes_,
-                                std::size_t(tileRowBytes_));
-            }
-        }
-    }
-
-private:
-    TIFF* tif_;
-    const Layout& l_;
-    int planes_;
-    std::uint32_t bandHeight_ = 1, tileWidth_ = 0;
-    std::uint64_t stride_ = 0, tileRowBytes_ = 0;
-    std::vector<std::unique_ptr<std::uint8_t[]>> band_;
-    std::vector<std::uint8_t> tile_;
-};
-
-bool sampleReaderTakes(const Layout& l)
+bool sampleReaderTakes(const TiffLayout& l)
 {
     if (l.compression == COMPRESSION_OJPEG)
         return false;
@@ -332,7 +253,7 @@ bool sampleReaderTakes(const Layout& l)
     }
 }
 
-QImage readSamples(TIFF* tif, const Layout& l)
+QImage readSamples(TIFF* tif, const TiffLayout& l)
 {
     const bool isFloat = l.sampleFormat == SAMPLEFORMAT_IEEEFP;
     if (isFloat ? !(l.bits == 16 || l.bits == 32 || l.bits == 64) : l.bits > 32)
@@ -418,7 +339,7 @@ QImage readSamples(TIFF* tif, const Layout& l)
 // ---------------------------------------------------------------------------------------------
 // libtiff's RGBA conversion, in the file's own row and column order.
 
-QImage readRgba(TIFF* tif, const Layout& l)
+QImage readRgba(TIFF* tif, const TiffLayout& l)
 {
     char message[1024] = {};
     if (!TIFFRGBAImageOK(tif, message))
@@ -457,7 +378,7 @@ LoadedImage readTiffData(ByteView data)
     TiffStream stream{data};
     TiffHandle handle(stream, "r");
     TIFF* tif = handle.get();
-    Layout l;
+    TiffLayout l;
     if (!TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &l.width) || !TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &l.height))
         failTiff("missing image size");
     checkDimensions(l.width, l.height);
@@ -474,6 +395,8 @@ LoadedImage readTiffData(ByteView data)
     TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &l.planar);
     TIFFGetFieldDefaulted(tif, TIFFTAG_ORIENTATION, &l.orientation);
     TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLEFORMAT, &l.sampleFormat);
+    if (l.sampleFormat == SAMPLEFORMAT_VOID)
+        l.sampleFormat = SAMPLEFORMAT_UINT;
     TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &l.compression);
     TIFFGetFieldDefaulted(tif, TIFFTAG_INKSET, &l.inkSet);
     std::uint16_t* extra = nullptr;
@@ -500,6 +423,8 @@ LoadedImage readTiffData(ByteView data)
     } else if (strips && l.photometric == PHOTOMETRIC_RGB && l.bits == 8 && l.samples == 4 && l.extraCount == 1
                && alphaSample) {
         out.image = readRgb8(tif, l, true);
+    } else if (tiffLabReadable(l)) {
+        out.image = readTiffLab(tif, l);
     } else if (sampleReaderTakes(l)) {
         out.image = readSamples(tif, l);
     } else {

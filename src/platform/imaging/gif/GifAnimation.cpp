@@ -1,7 +1,8 @@
 // Reading GIF files: our own parser and LZW decoder, so that files which use the format's
 // corners read as browsers and other readers show them, and every error says what is wrong:
-//  - a frame reaching past the logical screen is clipped to it; one wholly outside it shows
-//    nothing and its delay goes to the frame before;
+//  - a frame reaching past the logical screen is clipped to it; one wholly outside it, or with
+//    a width or height of 0, shows nothing: it is passed over (its data is not decoded) and its
+//    delay goes to the frame before (before the first frame, to the first);
 //  - the code table may fill up: at 4096 entries the code size stays 12 bits and codes go on
 //    without new entries until a clear code (a "deferred clear"), which may come right at 4096;
 //  - data ending after complete frames (a missing trailer, a cut-off last frame) keeps the
@@ -228,6 +229,7 @@ GifAnimation readGifAnimation(ByteView data, int frameLimit)
 
     std::int64_t totalPixels = 0;
     Control control;
+    int delayBeforeFirst = 0; ///< of images passed over before the first frame
     std::vector<std::uint8_t> pixels;
     // Complete frames are kept when the file ends (or breaks off) after them.
     auto endOfData = [&](const std::string& what) {
@@ -237,7 +239,8 @@ GifAnimation readGifAnimation(ByteView data, int frameLimit)
     int number = 0;
     while (frameLimit <= 0 || int(anim.frames.size()) < frameLimit) {
         if (r.atEnd()) {
-            endOfData("the file ends before its first image");
+            if (anim.adjustments.empty.empty() && anim.adjustments.outside.empty())
+                endOfData("the file ends before its first image");
             break;
         }
         const std::size_t blockAt = r.pos();
@@ -287,9 +290,9 @@ GifAnimation readGifAnimation(ByteView data, int frameLimit)
         const std::uint8_t flags = r.u8();
         if (number > kMaxGifFrames)
             throw ImageError("the file has more than " + std::to_string(kMaxGifFrames) + " frames");
-        if (w == 0 || h == 0)
-            throw ImageError(frame + " has no pixels (" + std::to_string(w) + " x " + std::to_string(h) + ")");
-        checkDimensions(w, h);
+        const bool empty = w == 0 || h == 0;
+        if (!empty)
+            checkDimensions(w, h);
         QList<QRgb> palette;
         if (flags & 0x80) {
             if (r.remaining() < std::size_t(3 * (2 << (flags & 7)))) {
@@ -306,6 +309,24 @@ GifAnimation readGifAnimation(ByteView data, int frameLimit)
             endOfData("the file ends before the image data of " + frame);
             break;
         }
+        if (!empty && (anim.screenWidth <= 0 || anim.screenHeight <= 0)) {
+            // Some writers leave the screen size at zero: the first frame defines it.
+            anim.screenWidth = int(std::min<std::int64_t>(x0 + w, kMaxDimension));
+            anim.screenHeight = int(std::min<std::int64_t>(y0 + h, kMaxDimension));
+        }
+        if (empty || x0 >= anim.screenWidth || y0 >= anim.screenHeight) {
+            // Nothing of it shows: its data is passed over and its time goes to the frame on
+            // screen.
+            (empty ? anim.adjustments.empty : anim.adjustments.outside).push_back(number);
+            (anim.frames.empty() ? delayBeforeFirst : anim.frames.back().delayCentiseconds) += control.delay;
+            control = Control{};
+            r.skip(1); // LZW code size
+            if (!skipSubBlocks(r)) {
+                endOfData("the file ends inside the image data of " + frame);
+                break;
+            }
+            continue;
+        }
         const int minCodeSize = r.u8();
         if (minCodeSize < 1 || minCodeSize > 11)
             throw ImageError(frame + ": invalid LZW code size " + std::to_string(minCodeSize));
@@ -315,11 +336,6 @@ GifAnimation readGifAnimation(ByteView data, int frameLimit)
         totalPixels += count;
         if (totalPixels > kMaxGifTotalPixels)
             throw ImageError("the frames exceed the supported total size");
-        if (anim.screenWidth <= 0 || anim.screenHeight <= 0) {
-            // Some writers leave the screen size at zero: the first frame defines it.
-            anim.screenWidth = int(std::min<std::int64_t>(x0 + w, kMaxDimension));
-            anim.screenHeight = int(std::min<std::int64_t>(y0 + h, kMaxDimension));
-        }
 
         pixels.assign(std::size_t(count), 0);
         CodeReader codes(r);
@@ -340,22 +356,16 @@ GifAnimation readGifAnimation(ByteView data, int frameLimit)
         // The visible part of the frame on the screen.
         const std::int64_t x1 = std::min<std::int64_t>(x0 + w, anim.screenWidth);
         const std::int64_t y1 = std::min<std::int64_t>(y0 + h, anim.screenHeight);
-        if (x1 <= x0 || y1 <= y0) {
-            if (anim.frames.empty())
-                throw ImageError(frame + " lies outside the logical screen");
-            // Nothing of it shows: its time goes to the frame on screen.
-            anim.frames.back().delayCentiseconds += control.delay;
-            control = Control{};
-            if (!finished)
-                break;
-            continue;
-        }
         GifFrame out;
         out.left = int(x0);
         out.top = int(y0);
-        out.delayCentiseconds = control.delay;
+        out.delayCentiseconds = control.delay + (anim.frames.empty() ? delayBeforeFirst : 0);
         out.disposal = control.disposal;
         out.transparentIndex = control.transparent;
+        out.number = number;
+        out.clipped = x1 < x0 + w || y1 < y0 + h;
+        if (out.clipped)
+            anim.adjustments.clipped.push_back(number);
         out.image = allocateImage(x1 - x0, y1 - y0, QImage::Format_Indexed8);
         const std::size_t visible = std::size_t(x1 - x0);
         int maxIndex = 0;
@@ -376,9 +386,33 @@ GifAnimation readGifAnimation(ByteView data, int frameLimit)
         if (!finished)
             break; // the file ends right after this frame's pixels
     }
-    if (anim.frames.empty())
+    if (anim.frames.empty()) {
+        if (!anim.adjustments.empty.empty() || !anim.adjustments.outside.empty())
+            throw ImageError("nothing to show: " + anim.adjustments.skippedReasons());
         throw ImageError("the file contains no image");
+    }
     return anim;
+}
+
+std::string GifAdjustments::skippedReasons() const
+{
+    std::vector<std::pair<int, bool>> skipped; // number, empty
+    for (int n : empty)
+        skipped.emplace_back(n, true);
+    for (int n : outside)
+        skipped.emplace_back(n, false);
+    std::sort(skipped.begin(), skipped.end());
+    constexpr std::size_t kNamed = 5; // a file of thousands of empty images gets a short message
+    std::string text;
+    for (std::size_t i = 0; i < std::min(skipped.size(), kNamed); ++i) {
+        if (!text.empty())
+            text += ", ";
+        text += frameName(skipped[i].first)
+                + (skipped[i].second ? " has no pixels" : " lies outside the logical screen");
+    }
+    if (skipped.size() > kNamed)
+        text += " and " + std::to_string(skipped.size() - kNamed) + " more";
+    return text;
 }
 
 } // namespace fw::imaging

@@ -15,12 +15,17 @@ namespace fw::imaging {
 
 namespace {
 
+/// What an image shows on the logical screen, known from its descriptor.
+enum class Shows { Something, Empty, Outside };
+
 /// One image of the file as a GIF of its own, with what is known of it before decoding.
 struct RawImage {
-    QByteArray gif;
+    QByteArray gif;       ///< empty when the image shows nothing
     QRect rect;
+    int number = 0;       ///< among the file's images, from 1
     int delay = 0;
     bool complete = true; ///< false when the file ends inside its data
+    Shows shows = Shows::Something;
 };
 
 enum class Scan { Image, End, Broken };
@@ -44,6 +49,9 @@ struct GifFrameReader::Impl {
     bool growScreen = false;
     QSize returned; ///< the screen as of the frame last returned (the look-ahead may grow it)
     int framesRead = 0;
+    int images = 0;     ///< images scanned so far
+    int heldDelay = 0;  ///< of images that showed nothing before the first frame
+    GifAdjustments adjustments;
 
     bool fail(const QString& reason)
     {
@@ -112,6 +120,7 @@ struct GifFrameReader::Impl {
     /// Walks the blocks up to the next image.
     Scan scan(RawImage& raw)
     {
+        raw = RawImage{};
         while (true) {
             const int introducer = byte();
             if (introducer < 0 || introducer == 0x3b)
@@ -148,27 +157,36 @@ struct GifFrameReader::Impl {
                 brokenReason = QStringLiteral("the file ends inside an image");
                 return Scan::Broken;
             }
+            raw.number = ++images;
             raw.complete = subBlocks(&image);
             raw.delay = control.size() >= 6 && std::uint8_t(control[2]) >= 4 ? le16(control.constData() + 4) : 0;
+            if (raw.rect.isEmpty()) {
+                raw.shows = Shows::Empty;
+                control.clear();
+                return Scan::Image;
+            }
             const bool past = raw.rect.right() >= screen.width() || raw.rect.bottom() >= screen.height();
-            if (screen.width() <= 0 || screen.height() <= 0 || (growScreen && past && !raw.rect.isEmpty())) {
-                // The first frame defines a screen left at 0 (as the frame decoder does); when
-                // growing, any frame past the screen widens it.
-                const QSize before = screen;
-                screen = QSize(int(std::min<qint64>(std::max(screen.width(), raw.rect.right() + 1), kMaxDimension)),
-                               int(std::min<qint64>(std::max(screen.height(), raw.rect.bottom() + 1), kMaxDimension)));
-                if (!before.isEmpty()) {
-                    try {
-                        checkDimensions(screen.width(), screen.height());
-                    } catch (const ImageError& e) {
-                        brokenReason = QStringLiteral("an image makes the screen too large: %1").arg(QString::fromStdString(e.what()));
-                        return Scan::Broken;
-                    }
+            const bool starts = raw.rect.left() < screen.width() && raw.rect.top() < screen.height();
+            const qint64 right = std::max<qint64>(screen.width(), qint64(raw.rect.right()) + 1);
+            const qint64 bottom = std::max<qint64>(screen.height(), qint64(raw.rect.bottom()) + 1);
+            if (screen.width() <= 0 || screen.height() <= 0) {
+                // The first frame defines a screen left at 0 (as the frame decoder does).
+                setScreen(QSize(int(std::min<qint64>(right, kMaxDimension)),
+                                int(std::min<qint64>(bottom, kMaxDimension))));
+            } else if (growScreen && past && starts) {
+                // When growing, a frame that starts on the screen and reaches past it widens
+                // it, unless that would make a picture too large to hold: then the frame is
+                // clipped as a viewer does. One wholly outside is passed over as viewers do.
+                try {
+                    checkDimensions(right, bottom);
+                    setScreen(QSize(int(right), int(bottom)));
+                } catch (const ImageError&) {
                 }
-                head[6] = char(screen.width() & 0xff);
-                head[7] = char(screen.width() >> 8);
-                head[8] = char(screen.height() & 0xff);
-                head[9] = char(screen.height() >> 8);
+            }
+            if (raw.rect.left() >= screen.width() || raw.rect.top() >= screen.height()) {
+                raw.shows = Shows::Outside;
+                control.clear();
+                return Scan::Image;
             }
             raw.gif = head + control + image;
             if (raw.complete)
@@ -178,9 +196,41 @@ struct GifFrameReader::Impl {
         }
     }
 
-    bool outsideScreen(const QRect& r) const
+    void setScreen(QSize size)
     {
-        return r.width() > 0 && r.height() > 0 && (r.left() >= screen.width() || r.top() >= screen.height());
+        screen = size;
+        head[6] = char(screen.width() & 0xff);
+        head[7] = char(screen.width() >> 8);
+        head[8] = char(screen.height() & 0xff);
+        head[9] = char(screen.height() >> 8);
+    }
+
+    /// Notes an image that shows nothing.
+    void skip(const RawImage& raw)
+    {
+        (raw.shows == Shows::Empty ? adjustments.empty : adjustments.outside).push_back(raw.number);
+    }
+
+    /// The next image that shows something; images before it that show nothing are noted and
+    /// their time held for the frame before them (or the first frame).
+    Scan nextShown(RawImage& raw)
+    {
+        while (true) {
+            if (ahead) {
+                raw = std::move(*ahead);
+                ahead.reset();
+            } else if (const Scan s = scan(raw); s != Scan::Image) {
+                return s;
+            }
+            if (raw.shows == Shows::Something)
+                return Scan::Image;
+            skip(raw);
+            heldDelay += raw.delay;
+            if (!raw.complete) {
+                brokenReason = QStringLiteral("the file ends inside the image data of frame %1").arg(raw.number);
+                return Scan::Broken;
+            }
+        }
     }
 };
 
@@ -216,24 +266,30 @@ bool GifFrameReader::next(GifFrame& frame)
     if (d->ended || !d->in)
         return false;
     RawImage current;
-    if (d->ahead) {
-        current = std::move(*d->ahead);
-        d->ahead.reset();
-    } else {
-        const Scan s = d->scan(current);
-        if (s != Scan::Image) {
-            if (d->framesRead == 0)
-                return d->fail(s == Scan::End ? QStringLiteral("the file contains no image") : d->brokenReason);
-            d->truncated = s == Scan::Broken;
-            d->ended = true;
-            return false;
+    if (const Scan s = d->nextShown(current); s != Scan::Image) {
+        if (d->framesRead == 0) {
+            if (s == Scan::Broken)
+                return d->fail(d->brokenReason);
+            if (!d->adjustments.empty.empty() || !d->adjustments.outside.empty())
+                return d->fail(QStringLiteral("nothing to show: ")
+                               + QString::fromStdString(d->adjustments.skippedReasons()));
+            return d->fail(QStringLiteral("the file contains no image"));
         }
+        d->truncated = s == Scan::Broken;
+        d->ended = true;
+        return false;
     }
     try {
         const QByteArray& bytes = current.gif;
         GifAnimation one = readGifAnimation(
             ByteView(reinterpret_cast<const std::uint8_t*>(bytes.constData()), std::size_t(bytes.size())), 1);
         frame = std::move(one.frames.front());
+        frame.number = current.number;
+        if (frame.clipped)
+            d->adjustments.clipped.push_back(current.number);
+        // Time of images before the first frame that showed nothing.
+        frame.delayCentiseconds += d->heldDelay;
+        d->heldDelay = 0;
     } catch (const ImageError& e) {
         if (d->framesRead == 0)
             return d->fail(QString::fromStdString(e.what()));
@@ -263,8 +319,14 @@ bool GifFrameReader::next(GifFrame& frame)
             d->ended = true;
             break;
         }
-        if (d->outsideScreen(following.rect)) {
+        if (following.shows != Shows::Something) {
+            d->skip(following);
             frame.delayCentiseconds += following.delay;
+            if (!following.complete) {
+                d->truncated = true;
+                d->ended = true;
+                break;
+            }
             continue;
         }
         d->ahead = std::move(following);
@@ -272,6 +334,8 @@ bool GifFrameReader::next(GifFrame& frame)
     }
     return true;
 }
+
+const GifAdjustments& GifFrameReader::adjustments() const { return d->adjustments; }
 
 QString GifFrameReader::error() const { return d->error; }
 
@@ -283,7 +347,9 @@ GifCompositor::GifCompositor(QSize screen, const QColor& background)
     : screen_(allocateImage(std::max(1, screen.width()), std::max(1, screen.height()), QImage::Format_BGR888)),
       background_(background.rgb())
 {
-    screen_.fill(background_);
+    // A colour, not a raw value: fill(uint) lays a 24-bit value out red first, the reverse of
+    // this format's byte order.
+    screen_.fill(QColor::fromRgb(background_));
 }
 
 const QImage& GifCompositor::draw(const GifFrame& frame)
@@ -309,7 +375,7 @@ const QImage& GifCompositor::draw(const GifFrame& frame)
     if (!whole.isEmpty() && !screen_.rect().contains(whole)) {
         QImage grown = allocateImage(std::max(screen_.width(), whole.right() + 1),
                                      std::max(screen_.height(), whole.bottom() + 1), QImage::Format_BGR888);
-        grown.fill(background_);
+        grown.fill(QColor::fromRgb(background_));
         for (int y = 0; y < screen_.height(); ++y)
             std::memcpy(grown.scanLine(y), screen_.constScanLine(y), std::size_t(3 * screen_.width()));
         screen_ = std::move(grown);

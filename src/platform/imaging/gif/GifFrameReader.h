@@ -17,8 +17,10 @@ namespace fw::imaging {
 /// The file's blocks are walked here (header, extensions, image descriptors, data sub-blocks);
 /// each image, with the screen description, the global colour table and its graphic control
 /// extension, is decoded by readGifAnimation() as a GIF of its own, so frames come out exactly
-/// as that reader gives them: clipped to the logical screen, a frame wholly outside it passed
-/// over with its delay added to the frame before, a screen size of 0 taken from the first frame.
+/// as that reader gives them: clipped to the logical screen, an image with no pixels or wholly
+/// outside the screen passed over with its delay added to the frame before (before the first
+/// frame, to the first), a screen size of 0 taken from the first frame. adjustments() says
+/// which images were clipped or passed over.
 ///
 /// A file that breaks off (or turns to garbage) after complete frames ends after them:
 /// next() returns false with no error() and truncated() is true. Bad input before the first
@@ -35,9 +37,11 @@ public:
     /// Reads from a device the caller keeps open; `name` is used in messages.
     bool open(QIODevice* device, const QString& name);
 
-    /// Off (the default): frames are clipped to the logical screen. On: a frame reaching past
-    /// the screen grows it right and down to take the frame in whole (as files that forget to
-    /// size their screen need), and screenSize() follows. Set before open().
+    /// Off (the default): frames are clipped to the logical screen. On: a frame that starts on
+    /// the screen and reaches past it grows the screen right and down to take the frame in
+    /// whole (as files that forget to size their screen need), and screenSize() follows; one
+    /// that would make the screen larger than a picture may be is clipped instead, and one
+    /// wholly outside the screen is passed over either way. Set before open().
     void setGrowScreen(bool grow) { growScreen_ = grow; }
 
     /// The logical screen (known once open() succeeded; a size of 0 becomes the first
@@ -53,6 +57,9 @@ public:
     /// True when the file ended early or damaged after at least one complete frame.
     bool truncated() const;
     int framesRead() const;
+    /// The images clipped or passed over so far (for the frames read and the images after the
+    /// last of them that show nothing).
+    const GifAdjustments& adjustments() const;
 
 private:
     struct Impl;

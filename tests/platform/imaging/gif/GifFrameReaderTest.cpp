@@ -21,7 +21,7 @@ namespace {
 QImage flat(int w, int h, QRgb colour)
 {
     QImage image(w, h, QImage::Format_BGR888);
-    image.fill(colour);
+    image.fill(QColor::fromRgb(colour));
     return image;
 }
 
