@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -106,6 +108,17 @@ QImage makeSmooth(int w, int h)
     return image;
 }
 
+/// The file read, or nothing with the reader's error recorded as a failure of the test.
+std::optional<LoadedImage> readOrFail(const QString& path)
+{
+    try {
+        return readImageFile(path);
+    } catch (const ImageError& e) {
+        ADD_FAILURE() << e.what();
+        return std::nullopt;
+    }
+}
+
 } // namespace
 
 TEST(TiffVariants, EverySampleDepthAndLayoutReadsLikeAnIndependentReader)
@@ -155,13 +168,10 @@ TEST(TiffVariants, EverySampleDepthAndLayoutReadsLikeAnIndependentReader)
         QString error;
         const QString path = variantFile(QString::fromLatin1(c.name) + QStringLiteral(".tif"), picture, c.steps, &error);
         ASSERT_FALSE(path.isEmpty()) << error.toStdString();
-        LoadedImage mine;
-        try {
-            mine = readImageFile(path);
-        } catch (const ImageError& e) {
-            ADD_FAILURE() << e.what();
+        const std::optional<LoadedImage> read = readOrFail(path);
+        if (!read)
             continue;
-        }
+        const LoadedImage& mine = *read;
         const bool alpha = QLatin1String(c.name).startsWith(QLatin1String("rgba"));
         EXPECT_EQ(mine.image.hasAlphaChannel(), alpha);
         const QImage reference = c.sourceIsReference ? picture : magickPixels(path);
@@ -346,13 +356,10 @@ TEST(TiffVariants, VoidSamplesReadAsUnsignedIntegers)
         SCOPED_TRACE(c.name);
         const QString path = cachedBytes(QLatin1String(c.name), c.bytes);
         ASSERT_FALSE(path.isEmpty());
-        LoadedImage mine;
-        try {
-            mine = readImageFile(path);
-        } catch (const ImageError& e) {
-            ADD_FAILURE() << e.what();
+        const std::optional<LoadedImage> read = readOrFail(path);
+        if (!read)
             continue;
-        }
+        const LoadedImage& mine = *read;
         const QImage reference = magickPixels(path);
         ASSERT_FALSE(reference.isNull());
         EXPECT_LE(maxChannelDifference(mine.image, reference, false), c.tolerance);
